@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: the normal build, the same suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the link tests under ThreadSanitizer, and the
+# fuzz targets for a bounded time. `--quick` runs the normal build only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+vextor_install_packages
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export CTEST_OUTPUT_ON_FAILURE=1
+
+configure_build() { # dir, extra cmake args...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+echo "== Release build and tests"
+configure_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build/release -j "$jobs" --timeout 300
+
+if [ "$quick" -eq 1 ]; then exit 0; fi
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DVEXTOR_SANITIZE=address,undefined -DVEXTOR_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/asan -j "$jobs" --timeout 600
+
+echo "== ThreadSanitizer (link tests)"
+configure_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVEXTOR_SANITIZE=thread -DVEXTOR_BENCH=OFF -DVEXTOR_APP=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+    ctest --test-dir build/tsan -L link -j "$jobs" --timeout 600
+
+if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
+    echo "== Fuzz targets (bounded)"
+    configure_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DVEXTOR_FUZZ=ON -DVEXTOR_BENCH=OFF -DVEXTOR_APP=OFF
+    for target in build/fuzz/fuzz/fuzz_*; do
+        [ -x "$target" ] || continue
+        name=$(basename "$target")
+        corpus=$(mktemp -d)
+        cp -r "fuzz/corpus/${name#fuzz_}/." "$corpus/" 2>/dev/null || true
+        "$target" -max_total_time="${VEXTOR_FUZZ_SECONDS:-60}" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+        rm -rf "$corpus"
+    done
+fi
+echo "All test stages passed."

@@ -3,6 +3,7 @@
 
 #include "app/About.h"
 #include "app/Windows.h"
+#include "charts/Grafico.h"
 #include "config/Saverec.h"
 #include "diag/Diagnose.h"
 #include "ident/Pwd.h"
@@ -34,21 +35,6 @@
 #include <cmath>
 #include <exception>
 #include <utility>
-
-// ---- Reply hooks ----
-
-bool TMainForm::MainReplyHooks::SerialNumberWindowVisible() const {
-    return SerialWindowVisible ? SerialWindowVisible() : false;
-}
-
-std::array<int32_t, 4>& TMainForm::MainReplyHooks::SampleWords() {
-    return SampleTarget ? SampleTarget() : ownSamples_;
-}
-
-void TMainForm::MainReplyHooks::AddSample(int32_t primary, int32_t secondary) {
-    if (AddSampleTarget)
-        AddSampleTarget(primary, secondary);
-}
 
 namespace {
 
@@ -222,6 +208,8 @@ TMainForm::TMainForm(QWidget* parent)
       // exit, not quit: quit() asks every window to close first, and the main window refuses
       // (closeEvent), so "Chiudi" would leave the application running.
       Terminate([] { QCoreApplication::exit(0); }) {
+    FillFromInfo = FillSerialWindow;
+    PrimeKeypad = PrimeWindowKeypad;
     setWindowTitle(QStringLiteral("Vextor Config V01.00.01"));
 
     PortNameContext names;
@@ -665,15 +653,11 @@ void TMainForm::RaiseIfLinked(uint32_t bits) {
 // ---- Commands ----
 
 void TMainForm::ShapeBOARDMouseDown() {
-    if (DiagnoseForm == nullptr)
-        return;
-    DiagnoseForm->show();
-    DiagnoseForm->raise();
+    ShowWindow(DiagnoseForm, false);
 }
 
 void TMainForm::SpeedButton6Click() {
-    if (ShowAcquisitionWindow)
-        ShowAcquisitionWindow();
+    ShowWindow(GraficoForm);
 }
 
 void TMainForm::SpeedButton7Click() {
@@ -710,18 +694,11 @@ void TMainForm::SpeedButton11Click() {
 }
 
 void TMainForm::Edit2DblClick() {
-    if (PwdForm == nullptr)
-        return;
-    PwdForm->show();
-    PwdForm->raise();
-    PwdForm->activateWindow();
+    ShowWindow(PwdForm);
 }
 
 void TMainForm::A1Click() {
-    if (InfoForm == nullptr)
-        return;
-    InfoForm->show();
-    InfoForm->raise();
+    ShowWindow(InfoForm, false);
 }
 
 void TMainForm::Help1Click() {

@@ -11,6 +11,7 @@
 // the menu bar's height: with no window frame (a 1024 x 768 screen, where the window covers the
 // whole screen, or a display without a window manager) the window is exactly 1024 x 768. All
 // places below are client coordinates; the computed places use the outer height, 768.
+#include "app/Windows.h"
 #include "link/Comm.h"
 #include "link/PortSearch.h"
 #include "model/SensorTables.h"
@@ -166,21 +167,8 @@ public:
     SensorTables Tables;
     TComm Comm1;
 
-    // What the reply dispatch needs from other windows; they fill these in when they exist.
-    class MainReplyHooks : public ReplyHooks {
-    public:
-        std::function<bool()> SerialWindowVisible;             // SNForm shown
-        std::function<std::array<int32_t, 4>&()> SampleTarget; // GraficoForm's SampleWords
-        std::function<void(int32_t, int32_t)> AddSampleTarget; // GraficoForm's AddSample
-
-        bool SerialNumberWindowVisible() const override;
-        std::array<int32_t, 4>& SampleWords() override;
-        void AddSample(int32_t primary, int32_t secondary) override;
-
-    private:
-        std::array<int32_t, 4> ownSamples_{};
-    };
-    MainReplyHooks Replies;
+    // The reply dispatch's way to the batch and serial number window and the acquisition window.
+    WindowReplies Replies;
 
     TPortSearch Search; // SearchStep, the poller (ComThread()), LinkStateText(), PortNote()
 
@@ -200,15 +188,12 @@ public:
 
     HelpViewer Help;
 
-    // ---- Hooks for windows that come later, and test seams ----
-    // Fills the batch and serial number window's boxes from InfoWords.
+    // ---- Test seams ----
+    // Fills the batch and serial number window's boxes from InfoWords (FillSerialWindow).
     std::function<void()> FillFromInfo;
-    // Shows the acquisition chart window.
-    std::function<void()> ShowAcquisitionWindow;
-    // Primes the numeric keypad for a parameter box (slot, code, minimum, maximum).
+    // Primes the numeric keypad for a parameter box: slot, code, minimum, maximum
+    // (PrimeWindowKeypad).
     std::function<void(int slot, char code, int32_t min, int32_t max)> PrimeKeypad;
-    // Shows the numeric keypad as primed last.
-    std::function<void()> OpenKeypad;
     // The exit question; true for Yes. Default: a Yes/No box captioned "Vextor Config".
     std::function<bool(const QString& text)> AskExit;
     // Ends the message loop. Default: QCoreApplication::exit(0), which leaves the loop at once;

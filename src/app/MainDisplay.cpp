@@ -1,6 +1,7 @@
 // The main window's display tick, the two choice boxes and the key filters.
 #include "app/Main.h"
 
+#include "keyboards/Keyboard.h"
 #include "link/Comthread.h"
 #include "model/Format.h"
 #include "platform/Regional.h"
@@ -209,8 +210,8 @@ void TMainForm::PrimeKeypadFor(int slot) {
 
 void TMainForm::ParamBoxDblClick(int slot) {
     PrimeKeypadFor(slot);
-    if (OpenKeypad)
-        OpenKeypad();
+    if (KeyBoardForm != nullptr)
+        KeyBoardForm->Open();
 }
 
 void TMainForm::KeypadAccepted(int slot) {

@@ -71,30 +71,8 @@ ChartSources MainChartSources() {
     return sources;
 }
 
-template <typename T> void ShowWindow(T* window) {
-    if (window == nullptr)
-        return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 void OpenSerialWindow() {
     ShowWindow(SNForm);
-}
-
-// The numeric keypad primed for the main window's parameter box `slot`: its OK marks the box as
-// typed.
-void PrimeKeypad(int slot, char code, int32_t minimum, int32_t maximum) {
-    if (KeyBoardForm == nullptr || MainForm == nullptr)
-        return;
-    const auto i = static_cast<size_t>(slot);
-    KeyBoardForm->SetTarget(*MainForm->ParamBoxes[i], MainForm->Tables.SetupWords[i], minimum,
-                            maximum, code);
-    KeyBoardForm->Accepted = [slot] {
-        if (MainForm != nullptr)
-            MainForm->KeypadAccepted(slot);
-    };
 }
 
 void OpenAlphaKeyboard(QLineEdit& target, int maxLength, bool masked) {
@@ -117,6 +95,41 @@ template <typename T> void Destroy(std::unique_ptr<T>& owner, T*& global) {
 
 } // namespace
 
+void ShowWindow(QWidget* window, bool activate) {
+    if (window == nullptr)
+        return;
+    window->show();
+    window->raise();
+    if (activate)
+        window->activateWindow();
+}
+
+bool WindowReplies::SerialNumberWindowVisible() const {
+    return SNForm != nullptr && SNForm->isVisible();
+}
+
+void WindowReplies::SampleReceived(std::array<int32_t, 4> words) {
+    if (GraficoForm != nullptr)
+        GraficoForm->ReceiveSample(words);
+}
+
+void PrimeWindowKeypad(int slot, char code, int32_t minimum, int32_t maximum) {
+    if (KeyBoardForm == nullptr || MainForm == nullptr)
+        return;
+    const auto i = static_cast<size_t>(slot);
+    KeyBoardForm->SetTarget(*MainForm->ParamBoxes[i], MainForm->Tables.SetupWords[i], minimum,
+                            maximum, code);
+    KeyBoardForm->Accepted = [slot] {
+        if (MainForm != nullptr)
+            MainForm->KeypadAccepted(slot);
+    };
+}
+
+void FillSerialWindow() {
+    if (SNForm != nullptr)
+        SNForm->FillFromInfo();
+}
+
 void CreateWindows() {
     try {
         // 1. The main window: the tables, the link, the application's main form.
@@ -124,11 +137,6 @@ void CreateWindows() {
         // 2. The numeric keypad, primed by every key press in a parameter box and opened by a
         // tap or a double-click on one.
         Create(g_keyBoard, KeyBoardForm);
-        MainForm->PrimeKeypad = PrimeKeypad;
-        MainForm->OpenKeypad = [] {
-            if (KeyBoardForm != nullptr)
-                KeyBoardForm->Open();
-        };
         // 3. The alphanumeric keyboard, for the configuration name and the password.
         Create(g_keyBoardAlpha, KeyBoardAlphaForm);
         // 4. The link statistics window, on the current poller.
@@ -139,13 +147,6 @@ void CreateWindows() {
         // reply dispatch hands it the words of every 0x70 frame and adds them as a sample.
         Create(g_grafico, GraficoForm, MainForm->Tables, MainChartSources(),
                static_cast<QWidget*>(MainForm));
-        MainForm->ShowAcquisitionWindow = [] { ShowWindow(GraficoForm); };
-        MainForm->Replies.SampleTarget = []() -> std::array<int32_t, 4>& {
-            return GraficoForm->SampleWords;
-        };
-        MainForm->Replies.AddSampleTarget = [](int32_t primary, int32_t secondary) {
-            GraficoForm->AddSample(primary, secondary);
-        };
         // 6. The About window, beside the main window.
         Create(g_info, InfoForm, static_cast<QWidget*>(MainForm));
         // 7. Configuration save and recall, beside the main window, on its tables.
@@ -160,13 +161,6 @@ void CreateWindows() {
         // acts on; the tick also refills its boxes after a 0x15 reply, and the reply dispatch
         // leaves InfoReceived alone while it is shown.
         Create(g_sn, SNForm, MainForm->Tables, CurrentPoller, MainForm->SerialConfirmed);
-        MainForm->FillFromInfo = [] {
-            if (SNForm != nullptr)
-                SNForm->FillFromInfo();
-        };
-        MainForm->Replies.SerialWindowVisible = [] {
-            return SNForm != nullptr && SNForm->isVisible();
-        };
         // 10. The debug chart window, shown by the acquisition window's "DEBUG".
         Create(g_debug, DebugForm, MainForm->Tables, MainChartSources(),
                static_cast<QWidget*>(MainForm));
@@ -181,15 +175,6 @@ void DestroyWindows() {
     if (GraficoForm != nullptr)
         GraficoForm->ShowDebugWindow = {};
     Destroy(g_debug, DebugForm);
-    if (MainForm != nullptr) {
-        MainForm->FillFromInfo = {};
-        MainForm->Replies.SerialWindowVisible = {};
-        MainForm->PrimeKeypad = {};
-        MainForm->OpenKeypad = {};
-        MainForm->ShowAcquisitionWindow = {};
-        MainForm->Replies.SampleTarget = {};
-        MainForm->Replies.AddSampleTarget = {};
-    }
     Destroy(g_sn, SNForm);
     Destroy(g_pwd, PwdForm);
     Destroy(g_saveRecal, SaveRecalForm);

@@ -2,8 +2,12 @@
 // The application's windows: one instance of each window class, created at start-up in a fixed
 // order (the main window first) and destroyed at the end in the reverse order. Windows reach each
 // other through these pointers; they are null before CreateWindows and after DestroyWindows.
+#include "link/SensorFrame.h"
+
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 
 class TMainForm;
@@ -16,6 +20,7 @@ class TSaveRecalForm;
 class TPwdForm;
 class TSNForm;
 class TDebugForm;
+class QWidget;
 
 extern TMainForm* MainForm;
 extern TKeyBoardForm* KeyBoardForm;
@@ -27,6 +32,24 @@ extern TSaveRecalForm* SaveRecalForm;
 extern TPwdForm* PwdForm;
 extern TSNForm* SNForm;
 extern TDebugForm* DebugForm;
+
+// Shows a window and raises it; with activate, it also takes the focus. Nothing for null.
+void ShowWindow(QWidget* window, bool activate = true);
+
+// The reply dispatch's view of the other windows, through the pointers above: the batch and
+// serial number window's visibility, and the acquisition window that takes every 0x70 frame's
+// words. Both are harmless while the windows do not exist.
+class WindowReplies final : public ReplyHooks {
+public:
+    bool SerialNumberWindowVisible() const override;
+    void SampleReceived(std::array<int32_t, 4> words) override;
+};
+
+// The main window's keypad and serial-window hand-overs (its PrimeKeypad and FillFromInfo):
+// primes the numeric keypad for the parameter box `slot`, whose OK then marks the box as typed;
+// refills the batch and serial number window's boxes from InfoWords.
+void PrimeWindowKeypad(int slot, char code, int32_t minimum, int32_t maximum);
+void FillSerialWindow();
 
 // Creates the windows, all hidden. Creating the main window runs its FormCreate before the next
 // window exists, so later windows may use it. If a creation raises, the windows made so far are

@@ -62,6 +62,11 @@ void TGraficoForm::PlaceCharts(int bottom) {
     AdvGDIPChartView2.setGeometry(0, top, OuterWidth, std::max(0, bottom - top));
 }
 
+void TGraficoForm::ReceiveSample(std::array<int32_t, 4> words) {
+    SampleWords = words;
+    AddSample(words[0], words[1]);
+}
+
 void TGraficoForm::AddSample(int32_t primary, int32_t secondary) {
     StoreSample(primary, secondary);
 }

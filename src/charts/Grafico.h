@@ -4,8 +4,8 @@
 // stacked charts against the seconds since "Start ADQ". Shown from the main window's "Grafico";
 // closing it only hides it, and an acquisition goes on meanwhile.
 //
-// The reply dispatch hands it the four words of every good 0x70 frame (SampleWords) and adds
-// the first two as a sample (AddSample) while an acquisition runs.
+// The reply dispatch hands it the four words of every good 0x70 frame (ReceiveSample): they
+// become SampleWords, and the first two a sample while an acquisition runs.
 #include "charts/ChartForm.h"
 #include "runtime/ChartView.h"
 
@@ -21,6 +21,8 @@ public:
 
     // The four words of the latest 0x70 frame, zero-extended.
     std::array<int32_t, 4> SampleWords{};
+    // A 0x70 frame's words: kept as SampleWords, the first two added as a sample.
+    void ReceiveSample(std::array<int32_t, 4> words);
     // Stores one sample pair while an acquisition runs; never redraws (the next tick does).
     void AddSample(int32_t primary, int32_t secondary);
 

@@ -16,25 +16,33 @@ uint8_t SensorFrame::Checksum(const uint8_t* frame, int length) noexcept {
     return x;
 }
 
-int SensorFrame::EncodeRequest(uint8_t command, const SensorTables& tables, uint8_t* out) noexcept {
-    const int length = RequestLength(command);
+int SensorFrame::Encode(uint8_t command, const Payload* payload, uint8_t* out) noexcept {
+    const int length = payload != nullptr ? LongLength : ShortLength;
     out[0] = StartByte;
     out[1] = static_cast<uint8_t>(length);
     out[2] = Address;
     out[3] = command;
-    if (length == LongLength) {
-        const Word* source =
-            command == CmdWriteSetup ? tables.SetupWords.data() : tables.InfoWords.data();
+    if (payload != nullptr) {
         for (int k = 0; k < PayloadWords; ++k) {
-            const auto v =
-                static_cast<uint32_t>(source[k].Get()); // upper 16 bits dropped unchecked
+            const uint16_t v = (*payload)[static_cast<size_t>(k)];
             out[4 + 2 * k] = static_cast<uint8_t>(v & 0xFFu);
-            out[5 + 2 * k] = static_cast<uint8_t>((v >> 8) & 0xFFu);
+            out[5 + 2 * k] = static_cast<uint8_t>(v >> 8);
         }
     }
     out[length - 2] = Checksum(out, length);
     out[length - 1] = EndByte;
     return length;
+}
+
+int SensorFrame::EncodeRequest(uint8_t command, const SensorTables& tables, uint8_t* out) noexcept {
+    if (RequestLength(command) != LongLength)
+        return Encode(command, nullptr, out);
+    const Word* source =
+        command == CmdWriteSetup ? tables.SetupWords.data() : tables.InfoWords.data();
+    Payload payload{};
+    for (int k = 0; k < PayloadWords; ++k) // the upper 16 bits are dropped unchecked
+        payload[static_cast<size_t>(k)] = static_cast<uint16_t>(source[k].Get() & 0xFFFF);
+    return Encode(command, &payload, out);
 }
 
 void SensorFrame::DecodeReply(const uint8_t* frame, int length, SensorTables& tables,
@@ -67,10 +75,10 @@ void SensorFrame::DecodeReply(const uint8_t* frame, int length, SensorTables& ta
         break;
     case CmdSample:
         if (hooks) {
-            auto& samples = hooks->SampleWords();
+            std::array<int32_t, 4> words{};
             for (int k = 0; k < 4; ++k)
-                samples[k] = ZeroExtend(PayloadWord(frame, k));
-            hooks->AddSample(samples[0], samples[1]);
+                words[static_cast<size_t>(k)] = ZeroExtend(PayloadWord(frame, k));
+            hooks->SampleReceived(words);
         }
         break;
     default:

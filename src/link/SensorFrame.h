@@ -7,6 +7,18 @@
 #include <array>
 #include <cstdint>
 
+// What the reply dispatch needs from the windows other than the main window.
+class ReplyHooks {
+public:
+    virtual ~ReplyHooks() = default;
+    // True while the batch and serial number window is shown: a 0x15 reply then leaves
+    // InfoReceived alone so the user's entry is not overwritten.
+    virtual bool SerialNumberWindowVisible() const = 0;
+    // The first four payload words of a good 0x70 frame, zero-extended, for the acquisition
+    // window.
+    virtual void SampleReceived(std::array<int32_t, 4> words) = 0;
+};
+
 struct SensorFrame {
     static constexpr uint8_t StartByte = 0x02;
     static constexpr uint8_t EndByte = 0x03;
@@ -28,6 +40,8 @@ struct SensorFrame {
     static constexpr uint8_t CmdStoreEeprom = 0x90;
 
     using Buffer = std::array<uint8_t, MaxLength>;
+    // Sixteen words as they travel on the wire.
+    using Payload = std::array<uint16_t, PayloadWords>;
 
     // Length of the request for a command: 38 for the writes 0x20 and 0x25, else 6.
     static constexpr int RequestLength(uint8_t command) {
@@ -54,6 +68,10 @@ struct SensorFrame {
         return Checksum(frame, length) == frame[length - 2];
     }
 
+    // Encodes a frame into out (room for MaxLength bytes) and returns its length: 38 bytes with
+    // a payload, 6 without one. The program's requests and the simulated sensor's replies are
+    // both made here.
+    static int Encode(uint8_t command, const Payload* payload, uint8_t* out) noexcept;
     // Encodes the request for a command into out and returns its length. The payload of 0x20
     // and 0x25 is read from the tables now: the low 16 bits of SetupWords[k] / InfoWords[k].
     static int EncodeRequest(uint8_t command, const SensorTables& tables, uint8_t* out) noexcept;

@@ -23,16 +23,3 @@ struct SensorTables {
     Flag InfoReceived{0};  // InfoWords changed and must be shown again
     Flag DataModified{0};  // parameters on screen differ from the sensor's store
 };
-
-// What the reply dispatch needs from windows other than the main window.
-class ReplyHooks {
-public:
-    virtual ~ReplyHooks() = default;
-    // True while the batch and serial number window is shown: a 0x15 reply then leaves
-    // InfoReceived alone so the user's entry is not overwritten.
-    virtual bool SerialNumberWindowVisible() const = 0;
-    // The acquisition window's four SampleWords, filled from a 0x70 frame.
-    virtual std::array<int32_t, 4>& SampleWords() = 0;
-    // The acquisition window's AddSample(primary, secondary).
-    virtual void AddSample(int32_t primary, int32_t secondary) = 0;
-};

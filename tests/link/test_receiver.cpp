@@ -202,8 +202,10 @@ struct SerialWindowHooks : ReplyHooks {
     std::array<int32_t, 4> samples{};
     int added = 0;
     bool SerialNumberWindowVisible() const override { return visible; }
-    std::array<int32_t, 4>& SampleWords() override { return samples; }
-    void AddSample(int32_t, int32_t) override { ++added; }
+    void SampleReceived(std::array<int32_t, 4> words) override {
+        samples = words;
+        ++added;
+    }
 };
 
 TEST(Receiver, InfoReplyWhileTheSerialWindowIsShownLeavesInfoReceived) {

@@ -41,11 +41,9 @@ Bytes Reply(uint8_t command, std::initializer_list<std::pair<int, uint16_t>> wor
 
 struct Hooks : ReplyHooks {
     bool visible = false;
-    std::array<int32_t, 4> samples{};
-    std::vector<std::pair<int32_t, int32_t>> added;
+    std::vector<std::array<int32_t, 4>> samples; // every 0x70 frame handed on
     bool SerialNumberWindowVisible() const override { return visible; }
-    std::array<int32_t, 4>& SampleWords() override { return samples; }
-    void AddSample(int32_t p, int32_t s) override { added.emplace_back(p, s); }
+    void SampleReceived(std::array<int32_t, 4> words) override { samples.push_back(words); }
 };
 
 struct ShortRequest {
@@ -208,14 +206,13 @@ TEST(SensorFrameDecode, InfoIsUnsignedAndFlagsOnlyWhileTheSerialWindowIsHidden) 
     EXPECT_EQ(t.InfoReceived, 1);
 }
 
-TEST(SensorFrameDecode, SampleFrameFillsSampleWordsAndAddsASample) {
+TEST(SensorFrameDecode, SampleFrameHandsOnItsFirstFourWordsOnce) {
     SensorTables t;
     Hooks h;
     const Bytes f = Reply(0x70, {{0, 500}, {1, 0xFFFF}, {2, 7}, {3, 8}, {4, 9}});
     SensorFrame::DecodeReply(f.data(), 38, t, &h);
-    EXPECT_EQ(h.samples, (std::array<int32_t, 4>{500, 65535, 7, 8}));
-    ASSERT_EQ(h.added.size(), 1u);
-    EXPECT_EQ(h.added[0], std::make_pair(500, 65535));
+    ASSERT_EQ(h.samples.size(), 1u);
+    EXPECT_EQ(h.samples[0], (std::array<int32_t, 4>{500, 65535, 7, 8}));
 }
 
 TEST(SensorFrameDecode, AcknowledgementsAndUnknownCodesChangeNothing) {
@@ -233,7 +230,7 @@ TEST(SensorFrameDecode, AcknowledgementsAndUnknownCodesChangeNothing) {
             sum |= w;
         EXPECT_EQ(sum, 0) << int(code);
         EXPECT_EQ(t.SetupReceived + t.InfoReceived + t.DataModified, 0) << int(code);
-        EXPECT_TRUE(h.added.empty()) << int(code);
+        EXPECT_TRUE(h.samples.empty()) << int(code);
     }
 }
 

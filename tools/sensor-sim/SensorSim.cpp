@@ -173,20 +173,8 @@ bool SlaveOpenElsewhere(int ownFd) {
 }
 
 std::vector<uint8_t> MakeFrame(uint8_t command, const Block* words) {
-    const int length = words ? SensorFrame::LongLength : SensorFrame::ShortLength;
-    std::vector<uint8_t> f(static_cast<size_t>(length));
-    f[0] = SensorFrame::StartByte;
-    f[1] = static_cast<uint8_t>(length);
-    f[2] = SensorFrame::Address;
-    f[3] = command;
-    if (words) {
-        for (int k = 0; k < SensorFrame::PayloadWords; ++k) {
-            f[static_cast<size_t>(4 + 2 * k)] = static_cast<uint8_t>((*words)[k] & 0xFFu);
-            f[static_cast<size_t>(5 + 2 * k)] = static_cast<uint8_t>((*words)[k] >> 8);
-        }
-    }
-    f[static_cast<size_t>(length - 2)] = SensorFrame::Checksum(f.data(), length);
-    f[static_cast<size_t>(length - 1)] = SensorFrame::EndByte;
+    std::vector<uint8_t> f(static_cast<size_t>(SensorFrame::MaxLength));
+    f.resize(static_cast<size_t>(SensorFrame::Encode(command, words, f.data())));
     return f;
 }
 

@@ -16,8 +16,10 @@ struct Hooks : ReplyHooks {
     std::array<int32_t, 4> samples{};
     std::vector<std::pair<int32_t, int32_t>> added;
     bool SerialNumberWindowVisible() const override { return false; }
-    std::array<int32_t, 4>& SampleWords() override { return samples; }
-    void AddSample(int32_t p, int32_t s) override { added.emplace_back(p, s); }
+    void SampleReceived(std::array<int32_t, 4> words) override {
+        samples = words;
+        added.emplace_back(words[0], words[1]);
+    }
 };
 
 struct Result {

@@ -190,7 +190,10 @@ bool TSaveRecalForm::ComboBox1KeyPress(QKeyEvent& event) {
 }
 
 QStringList TSaveRecalForm::ConfigNames() {
-    const QDir folder(PathText(ConfigFolder()));
+    const fs::path configFolder = ConfigFolder();
+    if (configFolder.empty()) // no home: nothing kept, and never the working folder
+        return {};
+    const QDir folder(PathText(configFolder));
     const QStringList files = folder.entryList({QStringLiteral("*.rcp")},
                                                QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
     QStringList names;
@@ -254,8 +257,8 @@ bool TSaveRecalForm::IsConfigName(const QString& name) {
 void TSaveRecalForm::SaveConfig(const QString& name) {
     const fs::path path = ConfigPath(name);
     // A name that would lead into another folder, or that Windows cannot hold, fails the way an
-    // unwritable file does.
-    if (!IsConfigName(name))
+    // unwritable file does; so does a save with no folder to keep it in (no home).
+    if (!IsConfigName(name) || ConfigFolder().empty())
         throw EIniFileException("Unable to write to " + path.string());
     // All seventeen keys in one replace of the file: a save either happens whole or not at all.
     IniFile::Edit edit = IniFile(path).BeginEdit();
@@ -269,8 +272,9 @@ void TSaveRecalForm::SaveConfig(const QString& name) {
 void TSaveRecalForm::RecallConfig(const QString& name) {
     const fs::path path = ConfigPath(name);
     std::string text;
-    const ReadOutcome outcome =
-        IsConfigName(name) ? ReadConfigText(path, text) : ReadOutcome::Missing;
+    const ReadOutcome outcome = IsConfigName(name) && !ConfigFolder().empty()
+                                    ? ReadConfigText(path, text)
+                                    : ReadOutcome::Missing;
     // Without its file every entry would read as 0, and those zeros would go to the sensor.
     if (outcome != ReadOutcome::Ok)
         throw EConfigFileError(Text(outcome == ReadOutcome::Missing ? "Mes03" : "Mes04")

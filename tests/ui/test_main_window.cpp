@@ -909,6 +909,21 @@ TEST_F(FileLocation, AReadOnlyProgramFolderUsesThePerUserFolders) {
     EXPECT_TRUE(std::filesystem::exists(home / ".local/share/vextor-config/Duct A.rcp"));
 }
 
+TEST_F(FileLocation, WithNoHomeAtAllNothingIsKeptAndASaveSaysSo) {
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("HOME");
+    SetUserDatabaseHomeOverride([] { return std::filesystem::path(); });
+    StartWith(false);
+    form->Tables.SetupWords[6] = 4321;
+    TSaveRecalForm window(form->Tables, {}, form.get());
+    EXPECT_THROW(window.SaveConfig("Duct A"), EIniFileException);
+    EXPECT_TRUE(TSaveRecalForm::ConfigNames().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists("Duct A.rcp")) << "saved in the working folder";
+    EXPECT_FALSE(std::filesystem::exists("/tmp/.local/share/vextor-config/Duct A.rcp"));
+    SetUserDatabaseHomeOverride({});
+}
+
 TEST_F(FileLocation, AWritableProgramFolderKeepsEverythingBesideTheExecutable) {
     StartWith(true);
     SwitchAndSave();

@@ -11,8 +11,8 @@
 #include "keyboards/Keyboard.h"
 #include "keyboards/Keyboardalpha.h"
 
-#include "platform/RecordingJournal.h"
 #include "platform/Regional.h"
+#include "recording/RecordingFolder.h"
 #include "runtime/Look.h"
 #include "runtime/Translation.h"
 

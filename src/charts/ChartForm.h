@@ -13,7 +13,8 @@
 // scaling (the output type) changed. So a sampling tick costs the same at the first sample and
 // at the 86,400th.
 #include "model/RecordingCsv.h"
-#include "platform/RecordingJournal.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingJournal.h"
 #include "runtime/ChartView.h"
 #include "runtime/Form.h"
 #include "runtime/ReportEngine.h"

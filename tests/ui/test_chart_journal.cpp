@@ -8,7 +8,8 @@
 #include "charts/Debug.h"
 #include "charts/Grafico.h"
 #include "model/SensorTables.h"
-#include "platform/RecordingJournal.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingJournal.h"
 #include "runtime/Translation.h"
 #include "support/UiTestSupport.h"
 

@@ -12,7 +12,7 @@
 // since the previous Replot: the whole curve is rebuilt only after "Start ADQ" or when the
 // scaling (the output type) changed. So a sampling tick costs the same at the first sample and
 // at the 86,400th.
-#include "model/RecordingCsv.h"
+#include "recording/RecordingCsv.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingJournal.h"
 #include "runtime/ChartView.h"

@@ -1,4 +1,4 @@
-#include "model/RecordingCsv.h"
+#include "recording/RecordingCsv.h"
 
 #include <gtest/gtest.h>
 

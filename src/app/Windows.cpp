@@ -203,7 +203,7 @@ QString RecoverRecordings(const std::filesystem::path& folder) {
                                        : static_cast<TChartForm&>(*GraficoForm);
             if (!loaded && window.LoadRecording(*recording)) {
                 loaded = true;
-                const QString elapsed = TChartForm::ElapsedText(window.SampleCount());
+                const QString elapsed = TChartForm::ElapsedText(window.Samples().SampleCount());
                 const QDateTime start =
                     recording->Header.Start.isValid()
                         ? recording->Header.Start.toLocalTime()

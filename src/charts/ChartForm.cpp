@@ -92,8 +92,7 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 
 TChartForm::TChartForm(std::string_view className, SensorTables& tables, ChartSources sources,
                        QWidget* mainWindow)
-    : TForm(className, nullptr), tables_(tables), sources_(std::move(sources)),
-      primarySamples_(Capacity), secondarySamples_(Capacity), sampleTimes_(Capacity) {
+    : TForm(className, nullptr), tables_(tables), sources_(std::move(sources)) {
     // FormCreate: beside the main window, 1024 x 768, single fixed border.
     if (mainWindow != nullptr)
         move(mainWindow->pos());
@@ -111,7 +110,6 @@ TChartForm::TChartForm(std::string_view className, SensorTables& tables, ChartSo
     Timer2.setInterval(1000);
     Timer2.setTimerType(Qt::PreciseTimer);
     connect(&Timer2, &QTimer::timeout, this, Guarded([this] { Timer2Timer(); }));
-    acquiring_ = false;
     Timer2.stop();
     Timer1.start();
 
@@ -253,17 +251,14 @@ int64_t TChartForm::NowMs() const {
 }
 
 void TChartForm::StoreSample(int32_t primary, int32_t secondary) {
-    if (!acquiring_)
+    if (!acquisition_.Acquiring())
         return;
-    const auto i = static_cast<size_t>(sampleCount_);
-    primarySamples_[i] = primary;
-    secondarySamples_[i] = secondary;
-    sampleTimes_[i] = NowMs();
-    ++sampleCount_;
-    if (journalOpen_ && !journal_->Append({sampleTimes_[i], primary, secondary}))
+    const int64_t timeMs = NowMs();
+    acquisition_.AddSample(primary, secondary, timeMs);
+    if (journalOpen_ && !journal_->Append({timeMs, primary, secondary}))
         ShowJournalProblem();
-    if (sampleCount_ == Capacity) {
-        acquiring_ = false; // Full: the sampling timer keeps redrawing
+    if (acquisition_.Status() == Acquisition::State::Full) {
+        // The sampling timer keeps redrawing.
         SpeedButton2.setEnabled(true);
         FinishJournal();
     }
@@ -311,7 +306,8 @@ void TChartForm::Replot() {
     for (TChartView* view : views)
         view->BeginUpdate();
     FillCurves();
-    const int32_t lastX = sampleCount_ > 0 ? sampleCount_ - 1 : 0;
+    const int32_t count = acquisition_.SampleCount();
+    const int32_t lastX = count > 0 ? count - 1 : 0;
     for (TChartView* view : views) {
         TChartPane& pane = view->Panes[0];
         pane.Range.RangeFrom = lastX < VisibleSamples ? 0 : lastX - VisibleSamples;
@@ -322,7 +318,7 @@ void TChartForm::Replot() {
     for (TChartView* view : views)
         view->EndUpdate();
 
-    const QString elapsed = ElapsedText(sampleCount_);
+    const QString elapsed = ElapsedText(count);
     if (Edit1.text() != elapsed)
         Edit1.setText(elapsed);
 }
@@ -356,40 +352,37 @@ void TChartForm::SpeedButton1Click() {
 }
 
 void TChartForm::SpeedButton2Click() {
-    startMs_ = NowMs();
-    sampleCount_ = 0;
-    ++generation_; // the curves start again
+    acquisition_.Start(NowMs()); // the curves start again
     recorded_.reset();
     StartJournal();
-    acquiring_ = true;
     Timer2.start();
     SpeedButton2.setEnabled(false);
 }
 
 void TChartForm::SpeedButton3Click() {
     FinishJournal();
-    acquiring_ = false;
+    acquisition_.Stop();
     Timer2.stop();
     SpeedButton2.setEnabled(true);
 }
 
 void TChartForm::SpeedButton4Click() {
-    if (!acquiring_)
+    if (!acquisition_.Acquiring())
         ZoomView(120);
 }
 
 void TChartForm::SpeedButton5Click() {
-    if (!acquiring_)
+    if (!acquisition_.Acquiring())
         ZoomView(-120);
 }
 
 void TChartForm::SpeedButton6Click() {
-    if (!acquiring_)
+    if (!acquisition_.Acquiring())
         PanView(-120);
 }
 
 void TChartForm::SpeedButton7Click() {
-    if (!acquiring_)
+    if (!acquisition_.Acquiring())
         PanView(120);
 }
 
@@ -482,9 +475,9 @@ bool WriteWhole(const QString& fileName, const QByteArray& bytes) {
 } // namespace
 
 int64_t TChartForm::RecordingStartMs() const {
-    if (startMs_ != 0)
-        return startMs_;
-    return sampleCount_ > 0 ? sampleTimes_[0] : NowMs();
+    if (acquisition_.StartMs() != 0)
+        return acquisition_.StartMs();
+    return acquisition_.SampleCount() > 0 ? acquisition_.SampleTimeMs(0) : NowMs();
 }
 
 QString TChartForm::ProposedFileName(const QString& suffix) const {
@@ -520,9 +513,7 @@ QString TChartForm::AskExportFile(const QString& title, const QString& proposed,
 bool TChartForm::ExportCsv(const QString& fileName) {
     const RecordingCsvLayout layout = CsvLayout();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string text =
-        RecordingCsv(layout, sampleCount_, sampleTimes_.data(), primarySamples_.data(),
-                     secondarySamples_.data(), DecimalSeparator());
+    const std::string text = RecordingCsv(layout, acquisition_, DecimalSeparator());
     QApplication::restoreOverrideCursor();
     return WriteWhole(fileName, QByteArray::fromRawData(text.data(), qsizetype(text.size())));
 }
@@ -570,7 +561,7 @@ void TChartForm::contextMenuEvent(QContextMenuEvent* event) {
     QWidget* under = childAt(mapFromGlobal(event->globalPos()));
     for (TChartView* view : Views()) {
         if (under != nullptr && (under == view || view->isAncestorOf(under))) {
-            ExportDataAction->setEnabled(sampleCount_ > 0);
+            ExportDataAction->setEnabled(acquisition_.SampleCount() > 0);
             ChartMenu.popup(event->globalPos());
             event->accept();
             return;
@@ -608,7 +599,7 @@ void TChartForm::StartJournal() {
     PruneRecordings(folder);
     RecordingHeader header;
     header.Window = RecordingName();
-    header.Start = QDateTime::fromMSecsSinceEpoch(startMs_);
+    header.Start = QDateTime::fromMSecsSinceEpoch(acquisition_.StartMs());
     header.OutputIndex = OutputIndex();
     header.OutputTitle = OutputText();
     header.Unit = UnitOf(header.OutputTitle);
@@ -641,23 +632,15 @@ void TChartForm::ShowJournalProblem() {
 }
 
 bool TChartForm::LoadRecording(const Recording& recording) {
-    if (acquiring_)
+    if (acquisition_.Acquiring())
         return false;
     DropJournal();
-    const auto count =
-        static_cast<int32_t>(std::min<size_t>(recording.Samples.size(), size_t{Capacity}));
-    for (int32_t i = 0; i < count; ++i) {
-        const RecordingSample& sample = recording.Samples[static_cast<size_t>(i)];
-        primarySamples_[static_cast<size_t>(i)] = sample.Primary;
-        secondarySamples_[static_cast<size_t>(i)] = sample.Secondary;
-        sampleTimes_[static_cast<size_t>(i)] = sample.TimeMs;
-    }
-    sampleCount_ = count;
-    ++generation_; // the curves are rebuilt
     const RecordingHeader& header = recording.Header;
+    const std::vector<RecordingSample>& samples = recording.Samples;
+    acquisition_.Load(samples, header.Start.isValid()
+                                   ? header.Start.toMSecsSinceEpoch()
+                                   : (samples.empty() ? 0 : samples.front().TimeMs));
     recorded_ = RecordedOutput{header.OutputIndex, header.OutputTitle, header.FullScale};
-    startMs_ = header.Start.isValid() ? header.Start.toMSecsSinceEpoch()
-                                      : (count > 0 ? sampleTimes_[0] : 0);
     Timer2.stop();
     SpeedButton2.setEnabled(true);
     Replot();

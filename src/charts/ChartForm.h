@@ -12,6 +12,7 @@
 // since the previous Replot: the whole curve is rebuilt only after "Start ADQ" or when the
 // scaling (the output type) changed. So a sampling tick costs the same at the first sample and
 // at the 86,400th.
+#include "recording/Acquisition.h"
 #include "recording/RecordingCsv.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingJournal.h"
@@ -60,7 +61,6 @@ struct ChartSources {
 
 class TChartForm : public TForm {
 public:
-    static constexpr int32_t Capacity = 86400; // 24 hours at one sample per second
     static constexpr int OuterWidth = 1024;
     static constexpr int OuterHeight = 768;
     static constexpr int BarHeight = 57;
@@ -72,15 +72,8 @@ public:
     ~TChartForm() override;
 
     // ---- State (read-only outside) ----
-    bool Acquiring() const noexcept { return acquiring_; }
-    int32_t SampleCount() const noexcept { return sampleCount_; }
-    int32_t PrimarySample(int32_t index) const { return primarySamples_.at(index); }
-    int32_t SecondarySample(int32_t index) const { return secondarySamples_.at(index); }
-    // When the sample was stored, in milliseconds since the epoch (wall clock).
-    int64_t SampleTimeMs(int32_t index) const { return sampleTimes_.at(index); }
-    // The buffers' storage (allocated once, with the window).
-    const int32_t* PrimaryStorage() const noexcept { return primarySamples_.data(); }
-    const int32_t* SecondaryStorage() const noexcept { return secondarySamples_.data(); }
+    // The samples of the acquisition, with its state.
+    const Acquisition& Samples() const noexcept { return acquisition_; }
     // The picture taken for the print under way; nullptr outside one.
     const QImage* PrintImage() const noexcept { return printImage_.get(); }
 
@@ -263,14 +256,8 @@ private:
     // Lets go of the journal (finished when still open) and of any problem shown for it.
     void DropJournal();
 
-    std::vector<int32_t> primarySamples_;   // PrimarySamples
-    std::vector<int32_t> secondarySamples_; // SecondarySamples
-    std::vector<int64_t> sampleTimes_;      // when each sample was stored
-    bool acquiring_ = false;
-    int32_t sampleCount_ = 0;
-    uint64_t generation_ = 0; // one more at every "Start ADQ"
+    Acquisition acquisition_; // PrimarySamples, SecondarySamples, their times and the state
     std::unique_ptr<QImage> printImage_;
-    int64_t startMs_ = 0;  // when "Start ADQ" was pressed (wall clock, ms)
     QString exportFolder_; // where the last export went
 
     // ---- Reading the chart with the mouse (ChartMouse.cpp) ----
@@ -323,12 +310,14 @@ private:
 
 template <typename Value>
 void TChartForm::SyncCurve(TChartSeries& series, CurveState& state, int scale, Value value) {
-    if (state.Generation != generation_ || state.Scale != scale || state.Plotted > sampleCount_ ||
+    const uint64_t generation = acquisition_.Generation();
+    const int32_t count = acquisition_.SampleCount();
+    if (state.Generation != generation || state.Scale != scale || state.Plotted > count ||
         series.PointCount() != state.Plotted) {
         series.ClearPoints();
-        state = CurveState{generation_, scale, 0};
+        state = CurveState{generation, scale, 0};
     }
-    for (int32_t i = state.Plotted; i < sampleCount_; ++i)
+    for (int32_t i = state.Plotted; i < count; ++i)
         series.AddSingleXYPoint(static_cast<double>(i), value(i));
-    state.Plotted = sampleCount_;
+    state.Plotted = count;
 }

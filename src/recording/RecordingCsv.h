@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+class Acquisition;
+
 // A displayed value is word * Multiplier / 10^Decimals, written with exactly Decimals decimals
 // (integer arithmetic: no rounding surprises).
 struct CsvValueScale {
@@ -39,4 +41,9 @@ std::string CsvValue(int64_t word, CsvValueScale scale, char decimalSeparator);
 // with the rows written so far; returning false stops the work (the result is then incomplete).
 std::string RecordingCsv(const RecordingCsvLayout& layout, int32_t count, const int64_t* timesMs,
                          const int32_t* primary, const int32_t* secondary, char decimalSeparator,
+                         const std::function<bool(int32_t rowsDone)>& progress = {});
+
+// The whole file's text for the samples stored in an acquisition.
+std::string RecordingCsv(const RecordingCsvLayout& layout, const Acquisition& acquisition,
+                         char decimalSeparator,
                          const std::function<bool(int32_t rowsDone)>& progress = {});

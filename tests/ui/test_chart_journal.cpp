@@ -4,6 +4,7 @@
 // written never stops the acquisition.
 #include "WindowSetFixture.h"
 #include "app/Main.h"
+#include "app/Recovery.h"
 #include "app/Windows.h"
 #include "charts/Debug.h"
 #include "charts/Grafico.h"

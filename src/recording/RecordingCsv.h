@@ -1,7 +1,7 @@
 #pragma once
 // A recording as a CSV file for a spreadsheet: a header row with the column titles, then one row
 // per sample with its number (from 1), its local date and time ("2026-12-11 09:30:00"), and the
-// primary and secondary values in the units the charts show them in.
+// primary and secondary values in their displayed units (see CsvValueScale).
 //
 // Where the decimal separator is ',' the fields are separated by ';' (what a spreadsheet set up
 // for that region expects); otherwise by ',' with '.' as the decimal separator. Fields holding

@@ -4,10 +4,10 @@
 // keeping the folder within its limits.
 //
 // A journal's name says what recorded it, the local start time, the writer's process and a
-// per-process count, and the state: "grafico-20261211-093000-4242-1.vxrec.open" while written or
-// left unfinished, "... .vxrec" when finished, "... .recovered.vxrec" when recovered after a
-// crash. A journal being written is locked (flock) by its writer, so one that is still open and
-// unlocked has lost its writer.
+// per-process count, and the state: "acquisition-20261211-093000-4242-1.vxrec.open" while
+// written or left unfinished, "... .vxrec" when finished, "... .recovered.vxrec" when recovered
+// after a crash. A journal being written is locked (flock) by its writer, so one that is still
+// open and unlocked has lost its writer.
 #include "recording/RecordingFormat.h"
 
 #include <QDateTime>

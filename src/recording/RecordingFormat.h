@@ -3,7 +3,7 @@
 // record per sample. Pure encoding and decoding, no file I/O (the writer and the folder do that).
 //
 //     VEXTOR-RECORDING 1
-//     window=Grafico
+//     window=Acquisition
 //     start=2026-12-11T09:30:00+01:00
 //     output=1
 //     title=Portata [m³/h]
@@ -34,10 +34,10 @@ struct RecordingSample {
 // What a recording says about itself. The recorder fills it in: the format gives no meaning to
 // the name or the scaling beyond keeping them.
 struct RecordingHeader {
-    QString Window;        // the name of what recorded it, e.g. "Grafico"; also in the file name
+    QString Window;        // the name of what recorded it (the recorder's); also in the file name
     QDateTime Start;       // written as ISO 8601 local time with its offset
     int OutputIndex = 0;   // which quantity the primary values are (-1 none)
-    QString OutputTitle;   // its text as shown above the chart, e.g. "Portata [m³/h]"
+    QString OutputTitle;   // its title, e.g. "Portata [m³/h]"
     QString Unit;          // e.g. "m³/h"
     int32_t FullScale = 0; // the value the primary curve is drawn up to
 };

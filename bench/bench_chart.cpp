@@ -98,17 +98,17 @@ void TickPerWindow(benchmark::State& state, TChartForm* form) {
         g_bench->tickMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    state.counters["samples"] = form->SampleCount();
+    state.counters["samples"] = form->Samples().SampleCount();
 }
 
 // Fills both windows to the full day (once), then measures a few ticks with nothing appended.
 void FillToFullDay() {
     Bench& b = *g_bench;
-    if (!b.grafico->Acquiring() && !b.debug->Acquiring())
+    if (!b.grafico->Samples().Acquiring() && !b.debug->Samples().Acquiring())
         return;
-    while (b.grafico->Acquiring())
+    while (b.grafico->Samples().Acquiring())
         b.Tick(*b.grafico);
-    while (b.debug->Acquiring())
+    while (b.debug->Samples().Acquiring())
         b.Tick(*b.debug);
     b.grafico->Timer2.stop();
     b.debug->Timer2.stop();
@@ -129,7 +129,7 @@ double DrawWholeDay(TChartForm* form, const std::vector<TChartView*>& views) {
     for (TChartView* view : views) {
         view->BeginUpdate();
         view->Panes[0].Range.RangeFrom = 0;
-        view->Panes[0].Range.RangeTo = TChartForm::Capacity;
+        view->Panes[0].Range.RangeTo = Acquisition::Capacity;
         view->EndUpdate();
     }
     form->repaint();
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     debug.SpeedButton2Click();
     grafico.Timer2.stop();
     debug.Timer2.stop();
-    for (int i = 0; i < TChartForm::Capacity - 3000; ++i) {
+    for (int i = 0; i < Acquisition::Capacity - 3000; ++i) {
         bench.NextValues();
         grafico.Timer2Timer();
         debug.Timer2Timer();
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
         form->hide();
         form->SpeedButton2Click();
         form->Timer2.stop();
-        while (form->Acquiring()) {
+        while (form->Samples().Acquiring()) {
             bench.NextValues();
             form->Timer2Timer();
         }
@@ -260,13 +260,13 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::printf("export of %d samples: CSV %.1f ms (%.1f MiB), PNG picture %.1f ms\n",
-                    grafico.SampleCount(), Median(csvMs),
+                    grafico.Samples().SampleCount(), Median(csvMs),
                     static_cast<double>(QFileInfo(csv).size()) / (1024.0 * 1024.0), Median(pngMs));
     }
     std::printf("ticks measured from %d samples on; samples now: acquisition %d, debug %d; "
                 "tick with full buffers (nothing appended) %.3f ms\n",
-                TChartForm::Capacity - 3000 + 10, grafico.SampleCount(), debug.SampleCount(),
-                Median(bench.fullTickMs));
+                Acquisition::Capacity - 3000 + 10, grafico.Samples().SampleCount(),
+                debug.Samples().SampleCount(), Median(bench.fullTickMs));
     std::printf("chart tick, full buffers: %.3f ms per window, whole range %.3f ms, RSS %.1f -> "
                 "%.1f MiB\n",
                 Median(bench.tickMs), Median(bench.wholeMs), rssStart, rssEnd);

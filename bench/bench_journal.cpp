@@ -12,8 +12,9 @@
 // Ends with the line
 //   journal append: <a> us per sample without sync, <b> us with the 10 s sync, <c> us syncing every
 //   sample
-#include "platform/RecordingJournal.h"
 #include "platform/Thread.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingJournal.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 #   WIDGET_FREE  ON when the room may not include a Qt GUI, Widgets or PrintSupport header
 #   QT_INCLUDE_DIR  Qt's include root (the folder that holds QtCore/, QtGui/, QtWidgets/)
 #   STAMP      file to touch when every include is allowed
-set(rooms app charts config diag ident keyboards link model platform runtime)
+set(rooms app charts config diag ident keyboards link model platform recording runtime)
 string(REPLACE "|" ";" allowed "${ALLOWED}")
 string(REPLACE "|" ";" files "${FILES}")
 list(APPEND allowed ${ROOM})

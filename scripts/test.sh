@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the normal build, the same suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the link tests under ThreadSanitizer, and the
-# fuzz targets for a bounded time. `--quick` runs the normal build only.
+# AddressSanitizer + UndefinedBehaviorSanitizer, the link and recording tests (label link) under
+# ThreadSanitizer, and the fuzz targets for a bounded time. `--quick` runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -36,7 +36,7 @@ configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DVEXTOR_SANITIZE=address,un
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/asan -j "$jobs" --timeout 600
 
-echo "== ThreadSanitizer (link tests)"
+echo "== ThreadSanitizer (link and recording tests)"
 configure_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVEXTOR_SANITIZE=thread -DVEXTOR_BENCH=OFF -DVEXTOR_APP=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
     ctest --test-dir build/tsan -L link -j "$jobs" --timeout 600

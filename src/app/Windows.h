@@ -4,11 +4,8 @@
 // other through these pointers; they are null before CreateWindows and after DestroyWindows.
 #include "link/SensorFrame.h"
 
-#include <QString>
-
 #include <array>
 #include <cstdint>
-#include <filesystem>
 
 class TMainForm;
 class TKeyBoardForm;
@@ -58,11 +55,6 @@ void CreateWindows();
 // Destroys the windows in the reverse order of their creation (the main window last: it holds
 // the tables and the link that the others look at). Does nothing for windows that do not exist.
 void DestroyWindows();
-// Loads into each chart window the newest recording it left unfinished in folder (the program
-// died, or was closed during an acquisition), marks every unfinished one found as recovered,
-// keeps the newest recordings within their limits, and says in the main window's message strip
-// what was recovered. Returns that message (empty: nothing recovered). After CreateWindows.
-QString RecoverRecordings(const std::filesystem::path& folder);
 // The start of the program: creates the windows, shows the main window (its first showing reads
 // the settings and starts the port search) and brings back the recordings the last run left
 // unfinished in the recordings folder. main() runs it before the message loop.

@@ -1,7 +1,15 @@
 #pragma once
 // What the acquisition chart window and the debug chart window share: the link-status strip, the
 // bottom bar with the acquisition, zoom, pan, reset and print buttons and the elapsed time, the
-// two sample buffers with their acquisition states, the sampling tick and the printing.
+// sampling tick and the drawing of the window's Acquisition; and the hand-overs to what the
+// window does with it, each in a file of its own:
+//
+//   ChartForm.cpp         the window: its controls, the status strip, Replot, zoom and pan
+//   ChartAcquisition.cpp  "Start ADQ", "Stop ADQ", each sample, a recording loaded back, and the
+//                         journal on disk that follows the acquisition
+//   ChartPrint.cpp        "Print": the picture of the window and the report engine
+//   ChartExport.cpp       the right-click menu: the CSV, PNG and PDF files
+//   ChartMouse.cpp        reading the chart with the mouse
 //
 // Acquisition states: Stopped (not acquiring, sampling timer stopped, "Start ADQ" enabled),
 // Running (acquiring, timer running, "Start ADQ" disabled) and Full (86,400 samples stored: not
@@ -12,8 +20,10 @@
 // since the previous Replot: the whole curve is rebuilt only after "Start ADQ" or when the
 // scaling (the output type) changed. So a sampling tick costs the same at the first sample and
 // at the 86,400th.
-#include "model/RecordingCsv.h"
-#include "platform/RecordingJournal.h"
+#include "recording/Acquisition.h"
+#include "recording/RecordingCsv.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingJournal.h"
 #include "runtime/ChartView.h"
 #include "runtime/Form.h"
 #include "runtime/ReportEngine.h"
@@ -59,7 +69,7 @@ struct ChartSources {
 
 class TChartForm : public TForm {
 public:
-    static constexpr int32_t Capacity = 86400; // 24 hours at one sample per second
+    // ==== The window and its drawing (ChartForm.cpp) ====
     static constexpr int OuterWidth = 1024;
     static constexpr int OuterHeight = 768;
     static constexpr int BarHeight = 57;
@@ -70,23 +80,9 @@ public:
 
     ~TChartForm() override;
 
-    // ---- State (read-only outside) ----
-    bool Acquiring() const noexcept { return acquiring_; }
-    int32_t SampleCount() const noexcept { return sampleCount_; }
-    int32_t PrimarySample(int32_t index) const { return primarySamples_.at(index); }
-    int32_t SecondarySample(int32_t index) const { return secondarySamples_.at(index); }
-    // When the sample was stored, in milliseconds since the epoch (wall clock).
-    int64_t SampleTimeMs(int32_t index) const { return sampleTimes_.at(index); }
-    // The buffers' storage (allocated once, with the window).
-    const int32_t* PrimaryStorage() const noexcept { return primarySamples_.data(); }
-    const int32_t* SecondaryStorage() const noexcept { return secondarySamples_.data(); }
-    // The picture taken for the print under way; nullptr outside one.
-    const QImage* PrintImage() const noexcept { return printImage_.get(); }
-
     // Samples as the elapsed-time box shows them: "1:02:05".
     static QString ElapsedText(int32_t samples);
 
-    // ---- Handlers ----
     void FormShow();    // top chart height, then Replot
     void Timer1Timer(); // status strip (runs from creation, also while hidden)
     void Timer2Timer(); // sampling tick: one sample, then Replot
@@ -96,22 +92,67 @@ public:
     void ZoomView(int32_t step); // RangeFrom + step, RangeTo - step on every pane
     void PanView(int32_t step);  // both ends + step
     void SpeedButton1Click();    // "ESCI": hides the window
-    void SpeedButton2Click();    // "Start ADQ"
-    void SpeedButton3Click();    // "Stop ADQ"
     void SpeedButton4Click();    // "+"
     void SpeedButton5Click();    // "-"
     void SpeedButton6Click();    // "<-"
     void SpeedButton7Click();    // "->"
     void SpeedButton8Click();    // "RES"
+
+    QLabel PanelTop{this};
+    TShape ShapeBOARD{&PanelTop};
+    QLabel Label1{&PanelTop};
+    QLabel Label4{&PanelTop};
+    QLabel PanelOra{&PanelTop};
+    QLabel LabelRec{&PanelTop}; // the message line of the journal, shown on a problem
+    QLabel PanelBottom{this};
+    QPushButton SpeedButton2{&PanelBottom};
+    QPushButton SpeedButton3{&PanelBottom};
+    QLabel Label2{&PanelBottom};
+    QLineEdit Edit1{&PanelBottom};
+    QPushButton SpeedButton4{&PanelBottom};
+    QPushButton SpeedButton5{&PanelBottom};
+    QPushButton SpeedButton6{&PanelBottom};
+    QPushButton SpeedButton7{&PanelBottom};
+    QPushButton SpeedButton8{&PanelBottom};
+    QPushButton SpeedButton9{&PanelBottom};
+    QPushButton SpeedButton1{&PanelBottom};
+    QTimer Timer1{this};
+    QTimer Timer2{this};
+
+    // ==== The acquisition and its recording on disk (ChartAcquisition.cpp) ====
+    // From "Start ADQ" on, every stored sample also goes to a journal in the recordings folder,
+    // finished at "Stop ADQ" or at the last sample. A journal that cannot be written never stops
+    // the acquisition: the window goes on in memory and says so once, in LabelRec and in the
+    // elapsed-time box's tool tip.
+    //
+    // The samples of the acquisition, with its state.
+    const Acquisition& Samples() const noexcept { return acquisition_; }
+    void SpeedButton2Click(); // "Start ADQ"
+    void SpeedButton3Click(); // "Stop ADQ"
+    // Loads a recording left unfinished by an earlier run as a stopped acquisition: samples,
+    // times, elapsed time, and the output type, title and full scale it was recorded with (kept
+    // until the next "Start ADQ"). Refused (false) while acquiring.
+    bool LoadRecording(const Recording& recording);
+    // Whether the samples shown are a recording loaded by LoadRecording.
+    bool ShowsLoadedRecording() const noexcept { return recorded_.has_value(); }
+    // The journal of the current or last acquisition (nullptr: none, or not journalled).
+    const RecordingJournal* Journal() const noexcept { return journal_.get(); }
+    // Why the acquisition is not being saved to disk; empty while it is.
+    QString JournalProblem() const;
+
+    // ==== Printing (ChartPrint.cpp) ====
     // "Print": the window without its bottom bar, on one landscape page.
     void SpeedButton9Click();
     // The report engine's page handler.
     void RvSystemRPrint(TBaseReport& report);
-
+    // The picture taken for the print under way; nullptr outside one.
+    const QImage* PrintImage() const noexcept { return printImage_.get(); }
     // Runs the report engine; RvSystemR.Execute() when not set (the test seam).
     std::function<void()> ExecuteReport;
+    TRvSystem RvSystemR;
 
-    // ---- Export: the recording as CSV, the chart as a PNG picture or a PDF page ----
+    // ==== Export: the recording as CSV, the chart as a PNG picture or a PDF page
+    // (ChartExport.cpp) ====
     // Each returns whether the file was written; a failure is reported with the file's name
     // and the reason, and leaves no partial file behind.
     bool ExportCsv(const QString& fileName);
@@ -133,54 +174,34 @@ public:
     QAction* ExportDataAction = nullptr; // owned by ChartMenu
     QAction* SaveImageAction = nullptr;
 
-    // ---- The recording on disk ----
-    // From "Start ADQ" on, every stored sample also goes to a journal in the recordings folder,
-    // finished at "Stop ADQ" or at the last sample. A journal that cannot be written never stops
-    // the acquisition: the window goes on in memory and says so once, in LabelRec and in the
-    // elapsed-time box's tool tip.
-    //
-    // Loads a recording left unfinished by an earlier run as a stopped acquisition: samples,
-    // times, elapsed time, and the output type, title and full scale it was recorded with (kept
-    // until the next "Start ADQ"). Refused (false) while acquiring.
-    bool LoadRecording(const Recording& recording);
-    // Whether the samples shown are a recording loaded by LoadRecording.
-    bool ShowsLoadedRecording() const noexcept { return recorded_.has_value(); }
-    // The journal of the current or last acquisition (nullptr: none, or not journalled).
-    const RecordingJournal* Journal() const noexcept { return journal_.get(); }
-    // Why the acquisition is not being saved to disk; empty while it is.
-    QString JournalProblem() const;
+    // ==== Reading the chart with the mouse (ChartMouse.cpp) ====
+    // While no acquisition runs, the wheel zooms the time axis about the pointer and a drag with
+    // the left button pans it, on every chart of the window together; hovering shows the sample
+    // under the pointer. While acquiring, the view follows the newest samples as before.
+    static constexpr double WheelZoom = 1.25;      // per wheel notch: 1.25x in, 0.8x out
+    static constexpr int32_t MinMouseSpan = 10;    // zooming in stops at 10 seconds across
+    static constexpr int32_t MaxMouseSpan = 95040; // zooming out at a day and 10 %
 
-    // ---- Controls ----
-    QLabel PanelTop{this};
-    TShape ShapeBOARD{&PanelTop};
-    QLabel Label1{&PanelTop};
-    QLabel Label4{&PanelTop};
-    QLabel PanelOra{&PanelTop};
-    QLabel LabelRec{&PanelTop}; // the message line of the journal, shown on a problem
-    QLabel PanelBottom{this};
-    QPushButton SpeedButton2{&PanelBottom};
-    QPushButton SpeedButton3{&PanelBottom};
-    QLabel Label2{&PanelBottom};
-    QLineEdit Edit1{&PanelBottom};
-    QPushButton SpeedButton4{&PanelBottom};
-    QPushButton SpeedButton5{&PanelBottom};
-    QPushButton SpeedButton6{&PanelBottom};
-    QPushButton SpeedButton7{&PanelBottom};
-    QPushButton SpeedButton8{&PanelBottom};
-    QPushButton SpeedButton9{&PanelBottom};
-    QPushButton SpeedButton1{&PanelBottom};
-    QTimer Timer1{this};
-    QTimer Timer2{this};
-    TRvSystem RvSystemR;
+    // The wheel: every view's width divided by WheelZoom^steps, the key `key` staying where it
+    // is on the screen. Ends stay whole seconds within the 32-bit range; the width stays
+    // between MinMouseSpan and MaxMouseSpan (a width already beyond them is not pushed further).
+    // Steps too small to change the width by a second add up until they do.
+    void WheelView(double key, double steps);
+    // A drag: whether one may start now, then every view shown as at its start less keyDelta
+    // (rounded to whole seconds), then its end.
+    bool BeginDragView();
+    void DragView(double keyDelta);
+    void EndDragView();
+    // The tool tip of the sample nearest to `key`: its number, when it was stored and its
+    // values as drawn; empty when no recorded sample is that near.
+    QString SampleTip(double key) const;
 
 protected:
+    // ==== The window and its drawing ====
     // className: "TGraficoForm" or "TDebugForm". mainWindow: the window whose left and top
     // this one takes at creation (may be nullptr).
     TChartForm(std::string_view className, SensorTables& tables, ChartSources sources,
                QWidget* mainWindow);
-
-    // Stores one sample pair while acquiring; the acquisition ends by itself at Capacity.
-    void StoreSample(int32_t primary, int32_t secondary);
 
     // Set by the windows.
     virtual std::vector<TChartView*> Views() = 0;
@@ -194,16 +215,12 @@ protected:
     virtual void PanelBottomClick() {}
     // After the status strip's tick.
     virtual void StatusTick() {}
-    // The CSV columns: titles and how the two buffers' words are shown.
-    virtual RecordingCsvLayout CsvLayout() const = 0;
-    // The titles every window's CSV has: sample, time, the output type's text, and the
-    // secondary column's text under secondaryKey. The scales are left to the window.
-    RecordingCsvLayout CsvTitles(std::string_view secondaryKey) const;
     // The window's name in file names and journals ("Grafico").
     virtual QString RecordingName() const = 0;
     // The shared texts of the chart windows, in the active language.
     static QString ChartText(std::string_view key);
-    // Recaptions what the base class shows (the menu); the windows call it from Retranslate.
+    // Recaptions what the base class shows (the menu, the journal's message); the windows call
+    // it from Retranslate.
     void RetranslateBase();
 
     // The output type: 0 velocity, anything else (also -1) a flow.
@@ -230,14 +247,58 @@ protected:
     void FitLabel2();
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
     SensorTables& tables_;
     ChartSources sources_;
 
+    // ==== The acquisition ====
+    // Stores one sample pair while acquiring; the acquisition ends by itself at its capacity.
+    void StoreSample(int32_t primary, int32_t secondary);
+
+    // ==== Export ====
+    // The CSV columns: titles and how the two buffers' words are shown.
+    virtual RecordingCsvLayout CsvLayout() const = 0;
+    // The titles every window's CSV has: sample, time, the output type's text, and the
+    // secondary column's text under secondaryKey. The scales are left to the window.
+    RecordingCsvLayout CsvTitles(std::string_view secondaryKey) const;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+    // ==== The mouse ====
+    // Hooks every view's mouse to the window; the windows call it once their views exist.
+    void SetupMouse();
+    // The values of a stored sample in the units the charts draw them, one "name: value" line
+    // each.
+    virtual QStringList SampleValues(int32_t index) const = 0;
+    // The text of a tool tip key (context "TGraficoForm", which both windows use).
+    static QString TipText(std::string_view key);
+
 private:
+    // ==== The window and its drawing ====
     void SetupControls();
-    void SetupChartMenu();
+
+    // ==== The acquisition and its recording on disk ====
+    void StartJournal();
+    void FinishJournal();
+    void ShowJournalProblem();
+    // Shows the journal's problem again in the active language, when one is shown.
+    void RetranslateJournalProblem();
+    // Lets go of the journal (finished when still open) and of any problem shown for it.
+    void DropJournal();
+
+    Acquisition acquisition_; // PrimarySamples, SecondarySamples, their times and the state
+    struct RecordedOutput {
+        int Index = 0;
+        QString Title;
+        int32_t FullScale = 0;
+    };
+    std::optional<RecordedOutput> recorded_; // set while a loaded recording is shown
+    std::unique_ptr<RecordingJournal> journal_;
+    bool journalOpen_ = false;   // appended to until "Stop ADQ" or the last sample
+    bool journalWarned_ = false; // the problem has been shown for this acquisition
+
+    // ==== Printing ====
+    // Hooks the report engine to the window: the page, and the files of "Output Options".
+    void SetupPrinting();
     // The window without its bottom bar, as printed (the caller puts the bar back).
     std::unique_ptr<QImage> RenderPrintPicture();
     // Holds the print picture (taken with the bar hidden) for its lifetime; then the picture
@@ -252,82 +313,32 @@ private:
     private:
         TChartForm& form_;
     };
+    std::unique_ptr<QImage> printImage_;
+
+    // ==== Export ====
+    void SetupChartMenu();
     bool WritePng(const QImage& picture, const QString& fileName);
     // The file dialog (or its seam); empty for Cancel.
     QString AskExportFile(const QString& title, const QString& proposed, const QString& filters);
+    // When the recording started, for the proposed file names.
     int64_t RecordingStartMs() const;
-    void StartJournal();
-    void FinishJournal();
-    void ShowJournalProblem();
-    // Lets go of the journal (finished when still open) and of any problem shown for it.
-    void DropJournal();
-
-    std::vector<int32_t> primarySamples_;   // PrimarySamples
-    std::vector<int32_t> secondarySamples_; // SecondarySamples
-    std::vector<int64_t> sampleTimes_;      // when each sample was stored
-    bool acquiring_ = false;
-    int32_t sampleCount_ = 0;
-    uint64_t generation_ = 0; // one more at every "Start ADQ"
-    std::unique_ptr<QImage> printImage_;
-    int64_t startMs_ = 0;  // when "Start ADQ" was pressed (wall clock, ms)
     QString exportFolder_; // where the last export went
 
-    // ---- Reading the chart with the mouse (ChartMouse.cpp) ----
-    // While no acquisition runs, the wheel zooms the time axis about the pointer and a drag with
-    // the left button pans it, on every chart of the window together; hovering shows the sample
-    // under the pointer. While acquiring, the view follows the newest samples as before.
-public:
-    static constexpr double WheelZoom = 1.25;      // per wheel notch: 1.25x in, 0.8x out
-    static constexpr int32_t MinMouseSpan = 10;    // zooming in stops at 10 seconds across
-    static constexpr int32_t MaxMouseSpan = 95040; // zooming out at a day and 10 %
-
-    // The wheel: every view's width divided by WheelZoom^steps, the key `key` staying where it
-    // is on the screen. Ends stay whole seconds within the 32-bit range; the width stays
-    // between MinMouseSpan and MaxMouseSpan (a width already beyond them is not pushed further).
-    // Steps too small to change the width by a second add up until they do.
-    void WheelView(double key, double steps);
-    // A drag: whether one may start now, then every view shown as at its start less keyDelta
-    // (rounded to whole seconds), then its end.
-    bool BeginDragView();
-    void DragView(double keyDelta);
-    void EndDragView();
-    // The tool tip of the sample nearest to `key`: its number, when it was stored and its
-    // values as drawn; empty when no recorded sample is that near.
-    QString SampleTip(double key) const;
-
-protected:
-    // Hooks every view's mouse to the window; the windows call it once their views exist.
-    void SetupMouse();
-    // The values of a stored sample in the units the charts draw them, one "name: value" line
-    // each.
-    virtual QStringList SampleValues(int32_t index) const = 0;
-    // The text of a tool tip key (context "TGraficoForm", which both windows use).
-    static QString TipText(std::string_view key);
-
-private:
+    // ==== The mouse ====
     std::vector<TChartRange> dragFrom_; // each view's range at the press
     double wheelSteps_ = 0.0;           // notches not yet worth a second
-
-    // ---- The recording on disk ----
-    struct RecordedOutput {
-        int Index = 0;
-        QString Title;
-        int32_t FullScale = 0;
-    };
-    std::optional<RecordedOutput> recorded_; // set while a loaded recording is shown
-    std::unique_ptr<RecordingJournal> journal_;
-    bool journalOpen_ = false;   // appended to until "Stop ADQ" or the last sample
-    bool journalWarned_ = false; // the problem has been shown for this acquisition
 };
 
 template <typename Value>
 void TChartForm::SyncCurve(TChartSeries& series, CurveState& state, int scale, Value value) {
-    if (state.Generation != generation_ || state.Scale != scale || state.Plotted > sampleCount_ ||
+    const uint64_t generation = acquisition_.Generation();
+    const int32_t count = acquisition_.SampleCount();
+    if (state.Generation != generation || state.Scale != scale || state.Plotted > count ||
         series.PointCount() != state.Plotted) {
         series.ClearPoints();
-        state = CurveState{generation_, scale, 0};
+        state = CurveState{generation, scale, 0};
     }
-    for (int32_t i = state.Plotted; i < sampleCount_; ++i)
+    for (int32_t i = state.Plotted; i < count; ++i)
         series.AddSingleXYPoint(static_cast<double>(i), value(i));
-    state.Plotted = sampleCount_;
+    state.Plotted = count;
 }

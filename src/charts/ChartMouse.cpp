@@ -92,7 +92,7 @@ void TChartForm::SetupMouse() {
 }
 
 void TChartForm::WheelView(double key, double steps) {
-    if (acquiring_ || !std::isfinite(steps))
+    if (acquisition_.Acquiring() || !std::isfinite(steps))
         return;
     wheelSteps_ = std::clamp(wheelSteps_ + steps, -20.0, 20.0);
     const std::vector<TChartView*> views = Views();
@@ -118,7 +118,7 @@ void TChartForm::WheelView(double key, double steps) {
 }
 
 bool TChartForm::BeginDragView() {
-    if (acquiring_)
+    if (acquisition_.Acquiring())
         return false;
     dragFrom_.clear();
     for (TChartView* view : Views())
@@ -129,7 +129,7 @@ bool TChartForm::BeginDragView() {
 
 void TChartForm::DragView(double keyDelta) {
     const std::vector<TChartView*> views = Views();
-    if (acquiring_ || dragFrom_.size() != views.size() || !std::isfinite(keyDelta))
+    if (acquisition_.Acquiring() || dragFrom_.size() != views.size() || !std::isfinite(keyDelta))
         return;
     // The grabbed key follows the pointer: the range moves against it.
     const auto shift =
@@ -151,15 +151,15 @@ QString TChartForm::TipText(std::string_view key) {
 }
 
 QString TChartForm::SampleTip(double key) const {
-    if (!(key >= -0.5) || !(key < sampleCount_ - 0.5))
+    if (!(key >= -0.5) || !(key < acquisition_.SampleCount() - 0.5))
         return {};
     const auto index = static_cast<int32_t>(std::lround(key));
-    if (index < 0 || index >= sampleCount_)
+    if (index < 0 || index >= acquisition_.SampleCount())
         return {};
     QStringList lines;
     lines << TipText("Tip01") + QStringLiteral(": ") + QString::number(index);
     lines << TipText("Tip02") + QStringLiteral(": ") +
-                 DateTimeToStr(QDateTime::fromMSecsSinceEpoch(SampleTimeMs(index)));
+                 DateTimeToStr(QDateTime::fromMSecsSinceEpoch(acquisition_.SampleTimeMs(index)));
     lines << SampleValues(index);
     return lines.join(QLatin1Char('\n'));
 }

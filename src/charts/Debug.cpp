@@ -18,7 +18,7 @@ TDebugForm::TDebugForm(SensorTables& tables, ChartSources sources, QWidget* main
     diagnostic.Color = QColor(0, 0, 255);
     diagnostic.LineColor = QColor(0, 130, 207);
     for (int i = 0; i < pane.Series.Count(); ++i)
-        pane.Series[i].Reserve(Capacity); // a whole day of points, room made now
+        pane.Series[i].Reserve(Acquisition::Capacity); // a whole day of points, room made now
     PlaceChartsForBar();
     SetupMouse();
 }
@@ -74,8 +74,8 @@ void TDebugForm::FillCurves() {
     TChartSeries& diagnostic = pane.Series[1];
     output.ChartType = ctXYLine;
     diagnostic.ChartType = ctXYLine;
-    const int32_t* primary = PrimaryStorage();
-    const int32_t* secondary = SecondaryStorage();
+    const int32_t* primary = Samples().PrimaryStorage();
+    const int32_t* secondary = Samples().SecondaryStorage();
     if (velocity) {
         SyncCurve(output, output_, 0, [primary](int32_t i) { return primary[i] * 0.01; });
         SyncCurve(diagnostic, diagnostic_, 0,
@@ -96,10 +96,11 @@ QStringList TDebugForm::SampleValues(int32_t index) const {
     // diagnostic times ten.
     const QString title = AdvGDIPChartView1.Panes[0].Title;
     const bool velocity = OutputIndex() == 0;
-    const int32_t diagnostic = SecondarySample(index);
-    return {(title.isEmpty() ? TipText("Tip03") : title) + QStringLiteral(": ") +
-                QString::fromStdString(FormatScaled(PrimarySample(index), velocity ? 2 : 0)),
-            TipText("Tip05") + QStringLiteral(": ") +
-                (velocity ? QString::fromStdString(FormatScaled(diagnostic, 2))
-                          : QString::number(static_cast<int64_t>(diagnostic) * 10))};
+    const int32_t diagnostic = Samples().SecondarySample(index);
+    return {
+        (title.isEmpty() ? TipText("Tip03") : title) + QStringLiteral(": ") +
+            QString::fromStdString(FormatScaled(Samples().PrimarySample(index), velocity ? 2 : 0)),
+        TipText("Tip05") + QStringLiteral(": ") +
+            (velocity ? QString::fromStdString(FormatScaled(diagnostic, 2))
+                      : QString::number(static_cast<int64_t>(diagnostic) * 10))};
 }

@@ -28,7 +28,7 @@ void SetupChart(TChartView& view, const char* name, double yMinorGrid, double yM
     TChartPane& pane = view.Panes[0];
     pane.YGrid.MinorDistance = yMinorGrid;
     pane.YGrid.MajorDistance = yMajorGrid;
-    pane.Series[0].Reserve(TChartForm::Capacity); // a whole day of points, room made now
+    pane.Series[0].Reserve(Acquisition::Capacity); // a whole day of points, room made now
 }
 
 } // namespace
@@ -87,8 +87,8 @@ void TGraficoForm::FillCurves() {
     topSeries.ChartType = ctXYLine;
     bottomSeries.ChartType = ctXYLine;
 
-    const int32_t* primary = PrimaryStorage();
-    const int32_t* secondary = SecondaryStorage();
+    const int32_t* primary = Samples().PrimaryStorage();
+    const int32_t* secondary = Samples().SecondaryStorage();
     SyncCurve(bottomSeries, bottom_, 0, [secondary](int32_t i) { return secondary[i] * 0.1; });
     if (velocity)
         SyncCurve(topSeries, top_, 0, [primary](int32_t i) { return primary[i] * 0.01; });
@@ -106,9 +106,9 @@ QStringList TGraficoForm::SampleValues(int32_t index) const {
     const QString title = AdvGDIPChartView1.Panes[0].Title;
     const int decimals = OutputIndex() == 0 ? 2 : 0; // velocity in hundredths, a flow as is
     return {(title.isEmpty() ? TipText("Tip03") : title) + QStringLiteral(": ") +
-                QString::fromStdString(FormatScaled(PrimarySample(index), decimals)),
+                QString::fromStdString(FormatScaled(Samples().PrimarySample(index), decimals)),
             TipText("Tip04") + QStringLiteral(": ") +
-                QString::fromStdString(FormatScaled(SecondarySample(index), 1)) +
+                QString::fromStdString(FormatScaled(Samples().SecondarySample(index), 1)) +
                 QStringLiteral(" °C")};
 }
 

@@ -32,11 +32,12 @@ int main(int argc, char** argv) {
         const int32_t primary = (i * 7919) % 65536;
         const int32_t secondary = 200 + i % 100;
         window.AddSample(primary, secondary);
-        std::printf("%d %d %d %lld\n", i, window.PrimarySample(i), window.SecondarySample(i),
-                    static_cast<long long>(window.SampleTimeMs(i)));
+        std::printf("%d %d %d %lld\n", i, window.Samples().PrimarySample(i),
+                    window.Samples().SecondarySample(i),
+                    static_cast<long long>(window.Samples().SampleTimeMs(i)));
         std::fflush(stdout);
         now += 1000;
-        if (i + 1 == TChartForm::Capacity)
+        if (i + 1 == Acquisition::Capacity)
             break;
     }
     return 0;

@@ -112,12 +112,13 @@ TEST_F(ChartExport, CsvReadBackGivesTheBuffersInTheirUnitsWithEitherSeparator) {
         EXPECT_EQ(header[1].toString(), QStringLiteral("Data e ora"));
         EXPECT_EQ(header[2].toString(), outputText); // "³" intact
         EXPECT_EQ(header[3].toString(), QStringLiteral("Temperatura [°C]"));
-        for (int32_t i = 0; i < grafico.SampleCount(); ++i) {
+        for (int32_t i = 0; i < grafico.Samples().SampleCount(); ++i) {
             const QJsonArray row = (*rows)[i + 1].toArray();
             ASSERT_EQ(row[0].toInt(), i + 1);
-            ASSERT_EQ(int64_t(row[1].toDouble()), grafico.SampleTimeMs(i) / 1000) << i;
-            ASSERT_DOUBLE_EQ(row[2].toDouble(), grafico.PrimarySample(i) * c.primaryScale) << i;
-            ASSERT_DOUBLE_EQ(row[3].toDouble(), grafico.SecondarySample(i) * 0.1) << i;
+            ASSERT_EQ(int64_t(row[1].toDouble()), grafico.Samples().SampleTimeMs(i) / 1000) << i;
+            ASSERT_DOUBLE_EQ(row[2].toDouble(), grafico.Samples().PrimarySample(i) * c.primaryScale)
+                << i;
+            ASSERT_DOUBLE_EQ(row[3].toDouble(), grafico.Samples().SecondarySample(i) * 0.1) << i;
         }
     }
 }
@@ -174,7 +175,7 @@ TEST_F(ChartExport, TheFileDialogProposesANameFromTheStartTimeAndTheFilesAreWrit
         proposed << QFileInfo(name).fileName();
         return answer;
     };
-    const QString start = QDateTime::fromMSecsSinceEpoch(grafico.SampleTimeMs(0))
+    const QString start = QDateTime::fromMSecsSinceEpoch(grafico.Samples().SampleTimeMs(0))
                               .toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
 
     answer = File("data"); // the suffix is added

@@ -4,11 +4,13 @@
 // written never stops the acquisition.
 #include "WindowSetFixture.h"
 #include "app/Main.h"
+#include "app/Recovery.h"
 #include "app/Windows.h"
 #include "charts/Debug.h"
 #include "charts/Grafico.h"
 #include "model/SensorTables.h"
-#include "platform/RecordingJournal.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingJournal.h"
 #include "runtime/Translation.h"
 #include "support/UiTestSupport.h"
 
@@ -80,9 +82,9 @@ TEST_F(ChartJournal, StopAdqFinishesAJournalHoldingEverySample) {
     EXPECT_EQ(read->Header.FullScale, 1500);
     ASSERT_EQ(read->Samples.size(), 25u);
     for (int32_t i = 0; i < 25; ++i) {
-        EXPECT_EQ(read->Samples[size_t(i)].Primary, grafico.PrimarySample(i));
-        EXPECT_EQ(read->Samples[size_t(i)].Secondary, grafico.SecondarySample(i));
-        EXPECT_EQ(read->Samples[size_t(i)].TimeMs, grafico.SampleTimeMs(i));
+        EXPECT_EQ(read->Samples[size_t(i)].Primary, grafico.Samples().PrimarySample(i));
+        EXPECT_EQ(read->Samples[size_t(i)].Secondary, grafico.Samples().SecondarySample(i));
+        EXPECT_EQ(read->Samples[size_t(i)].TimeMs, grafico.Samples().SampleTimeMs(i));
     }
 }
 
@@ -91,7 +93,7 @@ TEST_F(ChartJournal, TheLastSampleOfTheDayFinishesTheJournal) {
     debugForm.SpeedButton2Click();
     debugForm.Timer2.stop();
     tables.StatusWords[9] = 4000;
-    while (debugForm.Acquiring())
+    while (debugForm.Samples().Acquiring())
         debugForm.Timer2Timer();
     const_cast<RecordingJournal*>(debugForm.Journal())->WaitIdle();
     EXPECT_TRUE(UnfinishedJournals(folder).empty());
@@ -99,7 +101,7 @@ TEST_F(ChartJournal, TheLastSampleOfTheDayFinishesTheJournal) {
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(read->Finished);
     EXPECT_EQ(read->Header.Window, QStringLiteral("Debug"));
-    ASSERT_EQ(read->Samples.size(), size_t{TChartForm::Capacity});
+    ASSERT_EQ(read->Samples.size(), size_t{Acquisition::Capacity});
     EXPECT_EQ(read->Samples.back().Secondary, 1200); // stored rescaled, as the window keeps it
 }
 
@@ -113,8 +115,8 @@ TEST_F(ChartJournal, AnUnwritableFolderLeavesTheAcquisitionRunningAndSaysSoOnce)
     grafico.SpeedButton2Click();
     for (int i = 0; i < 5; ++i)
         grafico.Timer2Timer();
-    EXPECT_TRUE(grafico.Acquiring());
-    EXPECT_EQ(grafico.SampleCount(), 5);
+    EXPECT_TRUE(grafico.Samples().Acquiring());
+    EXPECT_EQ(grafico.Samples().SampleCount(), 5);
     EXPECT_EQ(grafico.Edit1.text(), QStringLiteral("0:00:05"));
     EXPECT_FALSE(grafico.JournalProblem().isEmpty());
     EXPECT_TRUE(grafico.LabelRec.isVisible());
@@ -185,14 +187,14 @@ TEST_F(ChartRecovery, EverySampleStoredBeforeAKillComesBackInItsWindow) {
     MainForm->show();
     const QString notice = RecoverRecordings(Recordings());
     ASSERT_FALSE(notice.isEmpty());
-    ASSERT_GE(GraficoForm->SampleCount(), static_cast<int32_t>(stored.size()));
+    ASSERT_GE(GraficoForm->Samples().SampleCount(), static_cast<int32_t>(stored.size()));
     for (size_t i = 0; i < stored.size(); ++i) {
         const auto n = static_cast<int32_t>(i);
-        ASSERT_EQ(GraficoForm->PrimarySample(n), stored[i].primary) << i;
-        ASSERT_EQ(GraficoForm->SecondarySample(n), stored[i].secondary) << i;
-        ASSERT_EQ(GraficoForm->SampleTimeMs(n), stored[i].timeMs) << i;
+        ASSERT_EQ(GraficoForm->Samples().PrimarySample(n), stored[i].primary) << i;
+        ASSERT_EQ(GraficoForm->Samples().SecondarySample(n), stored[i].secondary) << i;
+        ASSERT_EQ(GraficoForm->Samples().SampleTimeMs(n), stored[i].timeMs) << i;
     }
-    EXPECT_FALSE(GraficoForm->Acquiring());
+    EXPECT_FALSE(GraficoForm->Samples().Acquiring());
     EXPECT_TRUE(GraficoForm->ShowsLoadedRecording());
     // Recovered once: the next start finds nothing more.
     EXPECT_TRUE(UnfinishedJournals(Recordings()).empty());
@@ -212,7 +214,7 @@ TEST_F(ChartRecovery, ARecordingLeftByAClosedProgramReturnsAsRecordedWithANotice
             DebugForm->Timer2Timer();
     }
     const QString title = MainForm->ComboBox1.currentText();
-    const QDateTime start = QDateTime::fromMSecsSinceEpoch(GraficoForm->SampleTimeMs(0));
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(GraficoForm->Samples().SampleTimeMs(0));
     DestroyWindows();
     ASSERT_TRUE(LeftUnfinished(2));
 
@@ -230,12 +232,12 @@ TEST_F(ChartRecovery, ARecordingLeftByAClosedProgramReturnsAsRecordedWithANotice
     EXPECT_TRUE(MainForm->StaticText1.isVisible());
     EXPECT_GE(MainForm->StaticText1.height(), 40); // room for the whole sentence
 
-    EXPECT_EQ(GraficoForm->SampleCount(), 3725);
+    EXPECT_EQ(GraficoForm->Samples().SampleCount(), 3725);
     EXPECT_EQ(GraficoForm->Edit1.text(), QStringLiteral("1:02:05"));
     EXPECT_EQ(GraficoForm->AdvGDIPChartView1.Panes[0].Title, title); // as recorded
     EXPECT_EQ(GraficoForm->AdvGDIPChartView1.Panes[0].Series[0].Maximum, 2000);
     EXPECT_DOUBLE_EQ(GraficoForm->AdvGDIPChartView1.Panes[0].Series[0].PointY(0), 1.00);
-    EXPECT_EQ(DebugForm->SampleCount(), 10);
+    EXPECT_EQ(DebugForm->Samples().SampleCount(), 10);
     EXPECT_TRUE(GraficoForm->SpeedButton2.isEnabled());
 
     // "Start ADQ" begins a new recording with today's output type.
@@ -263,11 +265,11 @@ TEST_F(ChartRecovery, TheStartOfTheProgramBringsBackWhatTheLastRunLeftUnfinished
     StartApplication();
     MainForm->TimerConnect.stop(); // no sensor: no port is probed
     EXPECT_TRUE(MainForm->isVisible());
-    EXPECT_EQ(GraficoForm->SampleCount(), 65);
-    EXPECT_EQ(GraficoForm->PrimarySample(64), 364);
+    EXPECT_EQ(GraficoForm->Samples().SampleCount(), 65);
+    EXPECT_EQ(GraficoForm->Samples().PrimarySample(64), 364);
     EXPECT_TRUE(GraficoForm->ShowsLoadedRecording());
-    EXPECT_FALSE(GraficoForm->Acquiring());
-    EXPECT_EQ(DebugForm->SampleCount(), 7);
+    EXPECT_FALSE(GraficoForm->Samples().Acquiring());
+    EXPECT_EQ(DebugForm->Samples().SampleCount(), 7);
     EXPECT_TRUE(MainForm->StaticText1.text().startsWith(
         QStringLiteral("Recuperata una registrazione di 0:01:05 del ")))
         << MainForm->StaticText1.text().toStdString();

@@ -75,19 +75,19 @@ TEST_F(ChartWindowSet, SampleFramesFromTheSensorReachTheAcquisitionWindow) {
 
     // Outside an acquisition a frame only updates SampleWords (word 3 counts the frames).
     ASSERT_TRUE(SpinUntil([] { return GraficoForm->SampleWords[3] >= 2; }, 20000));
-    EXPECT_EQ(GraficoForm->SampleCount(), 0);
+    EXPECT_EQ(GraficoForm->Samples().SampleCount(), 0);
 
     // During one every frame adds its first two words as a sample.
     Click(GraficoForm->SpeedButton2);
     GraficoForm->Timer2.stop(); // only the frames add samples here
     const int32_t first = GraficoForm->SampleWords[3];
     ASSERT_TRUE(SpinUntil([&] { return GraficoForm->SampleWords[3] >= first + 3; }, 20000));
-    const int32_t count = GraficoForm->SampleCount();
+    const int32_t count = GraficoForm->Samples().SampleCount();
     EXPECT_GE(count, 3);
     EXPECT_LE(count, GraficoForm->SampleWords[3] - first);
-    EXPECT_EQ(GraficoForm->PrimarySample(count - 1), GraficoForm->SampleWords[0]);
-    EXPECT_EQ(GraficoForm->SecondarySample(count - 1), GraficoForm->SampleWords[1]);
-    EXPECT_EQ(DebugForm->SampleCount(), 0); // the debug window takes no frames
+    EXPECT_EQ(GraficoForm->Samples().PrimarySample(count - 1), GraficoForm->SampleWords[0]);
+    EXPECT_EQ(GraficoForm->Samples().SecondarySample(count - 1), GraficoForm->SampleWords[1]);
+    EXPECT_EQ(DebugForm->Samples().SampleCount(), 0); // the debug window takes no frames
 }
 
 } // namespace

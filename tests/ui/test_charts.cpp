@@ -47,9 +47,10 @@ protected:
     // The series holds exactly (i, scale * buffer[i]) for every stored sample.
     static void ExpectCurve(const TChartSeries& series, const TChartForm& form, bool primary,
                             double scale) {
-        ASSERT_EQ(series.PointCount(), form.SampleCount());
-        for (int32_t i = 0; i < form.SampleCount(); ++i) {
-            const int32_t raw = primary ? form.PrimarySample(i) : form.SecondarySample(i);
+        ASSERT_EQ(series.PointCount(), form.Samples().SampleCount());
+        for (int32_t i = 0; i < form.Samples().SampleCount(); ++i) {
+            const int32_t raw =
+                primary ? form.Samples().PrimarySample(i) : form.Samples().SecondarySample(i);
             ASSERT_EQ(series.PointX(i), i);
             ASSERT_DOUBLE_EQ(series.PointY(i), raw * scale) << "sample " << i;
         }
@@ -114,7 +115,7 @@ TEST_F(ChartWindows, AreLaidOutAsDesigned) {
         EXPECT_EQ(form->Timer2.interval(), 1000);
         // Each tick is due a second after the previous one was due, whatever its work took.
         EXPECT_EQ(form->Timer2.timerType(), Qt::PreciseTimer);
-        EXPECT_FALSE(form->Acquiring());
+        EXPECT_FALSE(form->Samples().Acquiring());
         EXPECT_TRUE(form->SpeedButton2.isEnabled());
         EXPECT_EQ(form->RvSystemR.TitleSetup, "Output Options");
         EXPECT_EQ(form->RvSystemR.Orientation, QPageLayout::Landscape);
@@ -177,7 +178,7 @@ TEST_F(ChartWindows, TheNewestSamplesAreInViewWithTheElapsedTime) {
             form->hide(); // recorded while hidden, drawn when shown
             form->SpeedButton2Click();
             Ticks(*form, c.samples);
-            EXPECT_EQ(form->SampleCount(), c.samples);
+            EXPECT_EQ(form->Samples().SampleCount(), c.samples);
             form->show(); // showing runs Replot
             EXPECT_EQ(form->Edit1.text(), c.elapsed);
         }
@@ -249,18 +250,18 @@ TEST_F(ChartWindows, AFullDayOfSamplesEndsTheAcquisitionAndKeepsRedrawing) {
     debugForm.SpeedButton2Click();
     EXPECT_FALSE(grafico.SpeedButton2.isEnabled());
     // Hidden while it records (closing only hides): nothing is lost meanwhile.
-    Ticks(grafico, TChartForm::Capacity - 1);
-    Ticks(debugForm, TChartForm::Capacity + 5);
-    EXPECT_TRUE(grafico.Acquiring());
+    Ticks(grafico, Acquisition::Capacity - 1);
+    Ticks(debugForm, Acquisition::Capacity + 5);
+    EXPECT_TRUE(grafico.Samples().Acquiring());
     tables.StatusWords[1] = 888;
     Ticks(grafico, 1);
-    EXPECT_FALSE(grafico.Acquiring()); // Full
+    EXPECT_FALSE(grafico.Samples().Acquiring()); // Full
     EXPECT_TRUE(grafico.SpeedButton2.isEnabled());
     EXPECT_TRUE(grafico.Timer2.isActive());
-    EXPECT_EQ(grafico.SampleCount(), 86400);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 86400);
     EXPECT_EQ(grafico.Edit1.text(), "24:00:00");
-    EXPECT_EQ(grafico.PrimarySample(86399), 888);
-    EXPECT_EQ(debugForm.SampleCount(), 86400);
+    EXPECT_EQ(grafico.Samples().PrimarySample(86399), 888);
+    EXPECT_EQ(debugForm.Samples().SampleCount(), 86400);
     EXPECT_EQ(debugForm.Edit1.text(), "24:00:00");
 
     // Shown: the whole day is there, the newest samples in view, and every tick still redraws.
@@ -268,8 +269,8 @@ TEST_F(ChartWindows, AFullDayOfSamplesEndsTheAcquisitionAndKeepsRedrawing) {
     const int drawn = grafico.AdvGDIPChartView1.DrawCount();
     tables.StatusWords[1] = 999;
     Ticks(grafico, 3);
-    EXPECT_EQ(grafico.SampleCount(), 86400);
-    EXPECT_EQ(grafico.PrimarySample(86399), 888);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 86400);
+    EXPECT_EQ(grafico.Samples().PrimarySample(86399), 888);
     EXPECT_EQ(grafico.AdvGDIPChartView1.DrawCount(), drawn + 3);
     EXPECT_EQ(Range(grafico.AdvGDIPChartView1), std::make_pair(86279, 86399));
     ExpectCurve(grafico.AdvGDIPChartView1.Panes[0].Series[0], grafico, true, 1.0);
@@ -281,7 +282,7 @@ TEST_F(ChartWindows, AFullDayOfSamplesEndsTheAcquisitionAndKeepsRedrawing) {
     Click(grafico.SpeedButton3);
     EXPECT_FALSE(grafico.Timer2.isActive());
     Click(grafico.SpeedButton2);
-    EXPECT_EQ(grafico.SampleCount(), 0);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 0);
     Ticks(grafico, 2);
     EXPECT_EQ(grafico.AdvGDIPChartView1.Panes[0].Series[0].PointCount(), 2);
     EXPECT_EQ(grafico.AdvGDIPChartView1.Panes[0].Series[0].PointY(1), 999);
@@ -304,7 +305,7 @@ TEST_F(ChartWindows, TheCurvesFollowTheOutputTypeAndTheFullScaleAtEveryReplot) {
         if (i == 150)
             outputIndex = 3; // another flow type: the same word, the same scaling
     }
-    EXPECT_EQ(grafico.PrimarySample(0), 500);
+    EXPECT_EQ(grafico.Samples().PrimarySample(0), 500);
     ExpectCurve(grafico.AdvGDIPChartView1.Panes[0].Series[0], grafico, true, 1.0);
     ExpectCurve(grafico.AdvGDIPChartView2.Panes[0].Series[0], grafico, false, 0.1);
     ExpectCurve(debugForm.AdvGDIPChartView1.Panes[0].Series[1], debugForm, false, 10.0);
@@ -339,7 +340,7 @@ TEST_F(ChartWindows, TheCurvesFollowTheOutputTypeAndTheFullScaleAtEveryReplot) {
     // Recording on: velocity samples join the curve already rescaled.
     Ticks(grafico, 5);
     ExpectCurve(grafico.AdvGDIPChartView1.Panes[0].Series[0], grafico, true, 0.01);
-    EXPECT_EQ(grafico.PrimarySample(300), 400 + 299);
+    EXPECT_EQ(grafico.Samples().PrimarySample(300), 400 + 299);
 }
 
 TEST_F(ChartWindows, TheDebugWindowStoresTheDiagnosticWordRescaled) {
@@ -360,8 +361,8 @@ TEST_F(ChartWindows, TheDebugWindowStoresTheDiagnosticWordRescaled) {
             outputIndex = type;
             debugForm.SpeedButton2Click();
             debugForm.Timer2Timer();
-            ASSERT_EQ(debugForm.SampleCount(), 1);
-            EXPECT_EQ(debugForm.SecondarySample(0), c.stored);
+            ASSERT_EQ(debugForm.Samples().SampleCount(), 1);
+            EXPECT_EQ(debugForm.Samples().SecondarySample(0), c.stored);
             const TChartSeries& diagnostic = debugForm.AdvGDIPChartView1.Panes[0].Series[1];
             ASSERT_EQ(diagnostic.PointCount(), 1);
             EXPECT_DOUBLE_EQ(diagnostic.PointY(0), type == 0 ? c.velocity : c.flow);
@@ -378,27 +379,27 @@ TEST_F(ChartWindows, BothWindowsRecordTheirOwnSamples) {
     debugForm.SpeedButton2Click();
     Ticks(debugForm, 4);
     Ticks(grafico, 5);
-    EXPECT_EQ(grafico.SampleCount(), 15);
-    EXPECT_EQ(debugForm.SampleCount(), 4);
-    EXPECT_EQ(grafico.SecondarySample(3), 250);
-    EXPECT_EQ(debugForm.SecondarySample(3), 120);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 15);
+    EXPECT_EQ(debugForm.Samples().SampleCount(), 4);
+    EXPECT_EQ(grafico.Samples().SecondarySample(3), 250);
+    EXPECT_EQ(debugForm.Samples().SecondarySample(3), 120);
     EXPECT_EQ(grafico.Edit1.text(), "0:00:15");
     EXPECT_EQ(debugForm.Edit1.text(), "0:00:04");
-    EXPECT_NE(grafico.PrimaryStorage(), debugForm.PrimaryStorage());
+    EXPECT_NE(grafico.Samples().PrimaryStorage(), debugForm.Samples().PrimaryStorage());
     debugForm.SpeedButton3Click();
-    EXPECT_TRUE(grafico.Acquiring());
+    EXPECT_TRUE(grafico.Samples().Acquiring());
 }
 
 TEST_F(ChartWindows, ASampleFrameIsStoredOnlyDuringAnAcquisition) {
     grafico.AddSample(5, 6); // the reply dispatch's call outside an acquisition
-    EXPECT_EQ(grafico.SampleCount(), 0);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 0);
     Click(grafico.SpeedButton2);
     grafico.AddSample(5, 6);
     tables.StatusWords[0] = 70;
     grafico.Timer2Timer();
-    EXPECT_EQ(grafico.SampleCount(), 2); // the extra sample counts as a second
-    EXPECT_EQ(grafico.PrimarySample(0), 5);
-    EXPECT_EQ(grafico.PrimarySample(1), 70);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 2); // the extra sample counts as a second
+    EXPECT_EQ(grafico.Samples().PrimarySample(0), 5);
+    EXPECT_EQ(grafico.Samples().PrimarySample(1), 70);
     EXPECT_EQ(grafico.Edit1.text(), "0:00:02");
 }
 
@@ -414,13 +415,13 @@ TEST_F(ChartWindows, ClosingDuringAnAcquisitionLosesNothing) {
     EXPECT_TRUE(grafico.isHidden());
     Ticks(grafico, 7);
     grafico.show();
-    EXPECT_TRUE(grafico.Acquiring());
-    EXPECT_EQ(grafico.SampleCount(), 12);
+    EXPECT_TRUE(grafico.Samples().Acquiring());
+    EXPECT_EQ(grafico.Samples().SampleCount(), 12);
     EXPECT_EQ(grafico.AdvGDIPChartView1.Panes[0].Series[0].PointCount(), 12);
     EXPECT_EQ(grafico.Edit1.text(), "0:00:12");
     // The timer itself samples while the window is hidden.
     grafico.hide();
-    EXPECT_TRUE(SpinUntil([&] { return grafico.SampleCount() >= 13; }, 5000));
+    EXPECT_TRUE(SpinUntil([&] { return grafico.Samples().SampleCount() >= 13; }, 5000));
 }
 
 TEST_F(ChartWindows, TheStatusStripShowsTheLinkAndTheDebugButtonTheSetting) {
@@ -466,7 +467,7 @@ TEST_F(ChartWindows, AClickOnTheBottomBarAddsATestSampleWhileAcquiring) {
     debugForm.show();
     const QPoint free(382, 30); // between the elapsed time and "+"
     QTest::mouseClick(&grafico.PanelBottom, Qt::LeftButton, {}, free);
-    EXPECT_EQ(grafico.SampleCount(), 0); // not acquiring
+    EXPECT_EQ(grafico.Samples().SampleCount(), 0); // not acquiring
 
     Click(grafico.SpeedButton2);
     grafico.Timer2.stop(); // only the clicks add samples here
@@ -474,26 +475,27 @@ TEST_F(ChartWindows, AClickOnTheBottomBarAddsATestSampleWhileAcquiring) {
     QTest::mouseClick(&grafico.PanelBottom, Qt::LeftButton, {}, free);
     ++now;
     QTest::mouseClick(&grafico.PanelBottom, Qt::LeftButton, {}, QPoint(894, 30));
-    ASSERT_EQ(grafico.SampleCount(), 3);
+    ASSERT_EQ(grafico.Samples().SampleCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_GE(grafico.PrimarySample(i), 0);
-        EXPECT_LT(grafico.PrimarySample(i), 1000);
-        EXPECT_EQ(grafico.SecondarySample(i), 300);
+        EXPECT_GE(grafico.Samples().PrimarySample(i), 0);
+        EXPECT_LT(grafico.Samples().PrimarySample(i), 1000);
+        EXPECT_EQ(grafico.Samples().SecondarySample(i), 300);
     }
-    EXPECT_EQ(grafico.PrimarySample(0), grafico.PrimarySample(1)); // the same second
-    EXPECT_NE(grafico.PrimarySample(1), grafico.PrimarySample(2));
+    EXPECT_EQ(grafico.Samples().PrimarySample(0),
+              grafico.Samples().PrimarySample(1)); // the same second
+    EXPECT_NE(grafico.Samples().PrimarySample(1), grafico.Samples().PrimarySample(2));
 
     // On the label, the elapsed time or a button: no sample.
     Click(grafico.Label2);
     Click(grafico.Edit1);
     Click(grafico.SpeedButton8);
-    EXPECT_EQ(grafico.SampleCount(), 3);
+    EXPECT_EQ(grafico.Samples().SampleCount(), 3);
 
     // The debug window's bar does nothing.
     debugForm.SpeedButton2Click();
     debugForm.Timer2.stop();
     QTest::mouseClick(&debugForm.PanelBottom, Qt::LeftButton, {}, free);
-    EXPECT_EQ(debugForm.SampleCount(), 0);
+    EXPECT_EQ(debugForm.Samples().SampleCount(), 0);
 }
 
 // ---- Printing ----

@@ -1,4 +1,6 @@
-#include "model/RecordingCsv.h"
+#include "recording/RecordingCsv.h"
+
+#include "recording/Acquisition.h"
 
 #include <algorithm>
 #include <array>
@@ -112,4 +114,12 @@ std::string RecordingCsv(const RecordingCsvLayout& layout, int32_t count, const 
     if (progress)
         progress(count);
     return out;
+}
+
+std::string RecordingCsv(const RecordingCsvLayout& layout, const Acquisition& acquisition,
+                         char decimalSeparator,
+                         const std::function<bool(int32_t rowsDone)>& progress) {
+    return RecordingCsv(layout, acquisition.SampleCount(), acquisition.TimeStorage(),
+                        acquisition.PrimaryStorage(), acquisition.SecondaryStorage(),
+                        decimalSeparator, progress);
 }

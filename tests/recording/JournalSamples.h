@@ -1,7 +1,7 @@
 #pragma once
 // The samples the journal tests write: a function of the sample's number, so a test can check
 // what a child process wrote before it was killed.
-#include "platform/RecordingJournal.h"
+#include "recording/RecordingJournal.h"
 
 #include <cstdint>
 

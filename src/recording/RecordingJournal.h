@@ -1,13 +1,13 @@
 #pragma once
-// Recordings that outlive the program: every acquisition of a chart window is also written, one
-// sample at a time, to a journal file in the per-user recordings folder, so that the morning
-// after a crash, a logout or a power cut the night's recording is still there.
+// Recordings that outlive the program: every acquisition is also written, one sample at a time,
+// to a journal file in the recordings folder, so that the morning after a crash, a logout or a
+// power cut the night's recording is still there.
 //
-// A journal is a small text header (which window, start time, output type with its title and
+// A journal is a small text header (what records, start time, output type with its title and
 // unit, the full scale) and then one fixed-size binary record per sample (wall-clock time,
 // primary, secondary), each with its sample number and a checksum, so that a record cut short
 // by a crash or a power cut is recognised and dropped on reading, with every whole record
-// before it kept.
+// before it kept (RecordingFormat.h; the names and the reading back: RecordingFolder.h).
 //
 // Writing (RecordingJournal) is a plain write() per sample on the caller's thread; a background
 // thread of the journal's own brings the data to the disk with fdatasync at most every
@@ -20,38 +20,14 @@
 //
 // Nothing here throws on a file error: a journal that cannot be created or written reports
 // Failed() with the reason, and from then on ignores appends; the caller goes on in memory.
-#include <QDateTime>
+#include "recording/RecordingFormat.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
-
-struct RecordingSample {
-    int64_t TimeMs = 0; // wall clock, milliseconds since the epoch
-    int32_t Primary = 0;
-    int32_t Secondary = 0;
-};
-
-struct RecordingHeader {
-    QString Window;        // the window that records: "Grafico" or "Debug"
-    QDateTime Start;       // written as ISO 8601 local time with its offset
-    int OutputIndex = 0;   // the output type (the main window's selector index; -1 none)
-    QString OutputTitle;   // its text as shown above the chart, e.g. "Portata [m³/h]"
-    QString Unit;          // e.g. "m³/h"
-    int32_t FullScale = 0; // SetupWords[6]
-};
-
-struct Recording {
-    RecordingHeader Header;
-    std::vector<RecordingSample> Samples; // every whole, intact record, in order
-    std::filesystem::path File;
-    bool Finished = false; // finished by its writer (not left unfinished)
-    bool Torn = false;     // the file ended in a partial or damaged record, which was dropped
-};
 
 struct JournalOptions {
     int SyncIntervalMs = 10000;
@@ -97,24 +73,3 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
-
-// $XDG_DATA_HOME/vextor-config/recordings (~/.local/share/... by default); not created here.
-std::filesystem::path RecordingsFolder();
-
-// Reads a journal: its header and every whole, intact record up to the first torn or damaged
-// one. Nothing when the file cannot be read or its header is not a journal's (error says why).
-std::optional<Recording> ReadRecording(const std::filesystem::path& file,
-                                       QString* error = nullptr);
-
-// The journals in folder left unfinished by a writer that no longer runs (not locked), newest
-// first.
-std::vector<std::filesystem::path> UnfinishedJournals(const std::filesystem::path& folder);
-
-// Marks an unfinished journal as recovered: it is kept, and never offered again. Returns the
-// journal's new path, or nothing when it could not be marked.
-std::optional<std::filesystem::path> MarkRecovered(const std::filesystem::path& file);
-
-// Removes the oldest finished and recovered journals until at most maxFiles of them remain and
-// they take at most maxBytes together. Unfinished journals and other files are never touched.
-void PruneRecordings(const std::filesystem::path& folder, size_t maxFiles = 20,
-                     uint64_t maxBytes = 200ull * 1024 * 1024);

@@ -1,7 +1,7 @@
 #pragma once
 // A recording as a CSV file for a spreadsheet: a header row with the column titles, then one row
 // per sample with its number (from 1), its local date and time ("2026-12-11 09:30:00"), and the
-// primary and secondary values in the units the charts show them in.
+// primary and secondary values in their displayed units (see CsvValueScale).
 //
 // Where the decimal separator is ',' the fields are separated by ';' (what a spreadsheet set up
 // for that region expects); otherwise by ',' with '.' as the decimal separator. Fields holding
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class Acquisition;
 
 // A displayed value is word * Multiplier / 10^Decimals, written with exactly Decimals decimals
 // (integer arithmetic: no rounding surprises).
@@ -39,4 +41,9 @@ std::string CsvValue(int64_t word, CsvValueScale scale, char decimalSeparator);
 // with the rows written so far; returning false stops the work (the result is then incomplete).
 std::string RecordingCsv(const RecordingCsvLayout& layout, int32_t count, const int64_t* timesMs,
                          const int32_t* primary, const int32_t* secondary, char decimalSeparator,
+                         const std::function<bool(int32_t rowsDone)>& progress = {});
+
+// The whole file's text for the samples stored in an acquisition.
+std::string RecordingCsv(const RecordingCsvLayout& layout, const Acquisition& acquisition,
+                         char decimalSeparator,
                          const std::function<bool(int32_t rowsDone)>& progress = {});

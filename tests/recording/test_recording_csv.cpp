@@ -1,4 +1,6 @@
-#include "model/RecordingCsv.h"
+#include "recording/RecordingCsv.h"
+
+#include "recording/Acquisition.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,10 @@ TEST_F(ZoneTest, RowsCarryNumberLocalTimeAndBothValues) {
     const std::vector<int64_t> times{t0, t0 + 1900, t0 + 61000};
     const std::vector<int32_t> primary{1234, 5, 65535};
     const std::vector<int32_t> secondary{300, 0, 2000};
+    Acquisition acquisition; // the same samples, as the chart windows hold them
+    acquisition.Start(t0);
+    for (size_t i = 0; i < times.size(); ++i)
+        acquisition.AddSample(primary[i], secondary[i], times[i]);
 
     struct Case {
         char decimal;
@@ -95,6 +101,7 @@ TEST_F(ZoneTest, RowsCarryNumberLocalTimeAndBothValues) {
             RecordingCsv(layout, 3, times.data(), primary.data(), secondary.data(), c.decimal);
         EXPECT_EQ(Lines(text), c.lines) << "decimal " << c.decimal;
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+        EXPECT_EQ(RecordingCsv(layout, acquisition, c.decimal), text);
     }
 }
 

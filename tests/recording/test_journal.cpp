@@ -1,7 +1,8 @@
 #include "JournalSamples.h"
 
-#include "platform/RecordingJournal.h"
 #include "platform/Thread.h"
+#include "recording/RecordingFolder.h"
+#include "recording/RecordingJournal.h"
 #include "support/Capabilities.h"
 
 #include <gtest/gtest.h>

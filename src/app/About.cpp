@@ -1,11 +1,12 @@
 #include "app/About.h"
 
+#include "runtime/Fonts.h"
+
 #include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QShowEvent>
 
 namespace {
 
@@ -38,9 +39,9 @@ QPixmap ProductPicture(int width, int height) {
     // The name as large as fits in about five sixths of the width.
     const QString name = QStringLiteral("Vextor Config");
     int cell = height * 2 / 5;
-    QFont title = FontOfCellHeight(QStringLiteral("Tahoma"), cell, true);
+    QFont title = FontByQtCellHeight(DesignFamily, cell, true);
     while (cell > 8 && QFontMetrics(title).horizontalAdvance(name) > width * 5 / 6)
-        title = FontOfCellHeight(QStringLiteral("Tahoma"), --cell, true);
+        title = FontByQtCellHeight(DesignFamily, --cell, true);
     painter.setFont(title);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, height * 0.08, width, height * 0.5), Qt::AlignCenter, name);
@@ -83,10 +84,4 @@ void TInfoForm::FormShow() {
 
 void TInfoForm::Button1Click() {
     hide();
-}
-
-void TInfoForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-class QShowEvent;
-
 // The program's version as the windows show it ("Vextor Config V01.00.01").
 inline constexpr char ProgramVersion[] = "01.00.01";
 
@@ -17,7 +15,7 @@ public:
     explicit TInfoForm(QWidget* mainWindow, QWidget* parent = nullptr);
 
     // On showing: 20 pixels right of and below the main window's top-left corner.
-    void FormShow();
+    void FormShow() override;
     // "OK": hides the window.
     void Button1Click();
 
@@ -25,9 +23,6 @@ public:
     QLabel Label1{this};
     QLabel Label2{this};
     QPushButton Button1{this};
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     QPointer<QWidget> mainWindow_;

@@ -1,8 +1,14 @@
 #pragma once
-// The application object. Qt does not let exceptions cross its event loop, so every event is
-// delivered inside a guard here: an exception that escapes an event handler (a timer tick, a
-// click) is shown in a message box captioned with the application title, and the application goes
-// on. This is the one place where such errors are caught.
+// The application object. Qt does not let exceptions cross its event loop, so notify() delivers
+// every event inside a guard: an exception that escapes a window's event handler or event filter
+// (showEvent, keyPressEvent, closeEvent, eventFilter) is shown in a message box captioned with
+// the application title, and the application goes on.
+//
+// notify() is the net for events only. A handler connected to a signal (a click, a timer's
+// timeout, a choice in a list) runs inside Qt's signal dispatch, which is not written for
+// exceptions to pass through, so such handlers are wrapped in Guarded() (runtime/ErrorGuard.h):
+// it catches right where the handler raised and reports through the same message box, which this
+// object installs as the error sink at start.
 #include "runtime/ErrorGuard.h"
 
 #include <QApplication>

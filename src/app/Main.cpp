@@ -12,8 +12,10 @@
 #include "platform/Regional.h"
 #include "runtime/DoubleClickAction.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Taskbar.h"
 #include "runtime/Translation.h"
+#include "runtime/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,24 +31,11 @@
 #include <QPointer>
 #include <QRawFont>
 #include <QShortcut>
-#include <QShowEvent>
 #include <QToolTip>
 
 #include <cmath>
 #include <exception>
 #include <utility>
-
-namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QFont Tahoma(int cellHeight, bool bold = false) {
-    return DesignFont(cellHeight, bold);
-}
-
-} // namespace
 
 namespace {
 
@@ -64,20 +53,6 @@ void SetupHeader(QLabel& header, const char* name, const char* caption) {
     header.setGeometry(0, 0, panel.width(), 24);
 }
 
-void SetupButton(QPushButton& button, const char* name, const char* caption, const QRect& place) {
-    button.setObjectName(QLatin1String(name));
-    button.setText(QString::fromUtf8(caption));
-    button.setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-    button.setGeometry(place);
-}
-
-void SetupLabel(QLabel& label, const char* name, const QString& caption, QPoint at) {
-    label.setObjectName(QLatin1String(name));
-    label.setText(caption);
-    label.move(at);
-    label.adjustSize();
-}
-
 // The product's picture: its name above a duct section with streamlines and the probe.
 QPixmap ProductPicture(int width, int height) {
     QPixmap picture(width, height);
@@ -90,7 +65,7 @@ QPixmap ProductPicture(int width, int height) {
     const QColor teal(20, 140, 156);
 
     // The name.
-    QFont name = Tahoma(height * 9 / 20, true);
+    QFont name = FontByWindowsCellHeight(DesignFamily, height * 9 / 20, true);
     painter.setFont(name);
     painter.setPen(navy);
     const QRectF nameBox(0, 0, width, height * 0.52);
@@ -185,7 +160,7 @@ void SetupBox(QLineEdit& box, const QFont& font, bool customFont, const QColor& 
         SetBoxColor(box, colour);
     const QSize hint = box.sizeHint();
     box.resize(width > 0 ? width : hint.width(),
-               customFont ? DesignCellHeight(font) + 8 : hint.height());
+               customFont ? WindowsCellHeight(font) + 8 : hint.height());
 }
 
 } // namespace
@@ -335,7 +310,7 @@ void TMainForm::PlaceFixedControls() {
     ProgressBarCOM.SetStep(10);
     SetupPanel(PanelOra, "PanelOra", QRect(782, 7, 225, 35));
     SetPanelColor(PanelOra, VextorColors::SkyBlue);
-    PanelOra.setFont(Tahoma(18, true));
+    PanelOra.setFont(FontByWindowsCellHeight(DesignFamily, 18, true));
 
     // Bottom strip: picture and the three commands.
     SetupPanel(PanelBottom, "PanelBottom", QRect(0, clientHeight - 75, OuterWidth, 75));
@@ -343,7 +318,7 @@ void TMainForm::PlaceFixedControls() {
     Image1.setObjectName(QStringLiteral("Image1"));
     Image1.setGeometry(8, 5, 174, 66);
     Image1.setPixmap(ProductPicture(174, 66));
-    const QFont commandFont = Tahoma(16);
+    const QFont commandFont = FontByWindowsCellHeight(DesignFamily, 16);
     SetupButton(SpeedButton6, "SpeedButton6", "Grafico", QRect(464, 8, 176, 41));
     SetupButton(SpeedButton2, "SpeedButton2", "Leggi parametri", QRect(646, 8, 176, 41));
     SetupButton(SpeedButton7, "SpeedButton7", "Chiudi", QRect(828, 8, 176, 41));
@@ -372,14 +347,14 @@ void TMainForm::PlaceFixedControls() {
                         QStringLiteral("Portata Volumetrica [mc/h]"),
                         QStringLiteral("Portata Volumetrica [Nmc/h]")});
     ComboBox1.setToolTip(QStringLiteral("P05 Tipo uscita"));
-    ComboBox1.setFont(Tahoma(24));
+    ComboBox1.setFont(FontByWindowsCellHeight(DesignFamily, 24));
     SetBoxColor(ComboBox1, VextorColors::White);
     ComboBox1.resize(305, ComboBox1.sizeHint().height());
     ComboBox1.setCurrentIndex(0);
 
     ComboBox2.setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2.addItems({QStringLiteral("Cilindro"), QStringLiteral("Quadrato")});
-    ComboBox2.setFont(Tahoma(13));
+    ComboBox2.setFont(FontByWindowsCellHeight(DesignFamily, 13));
     ComboBox2.setGeometry(10, 40, 218, 24);
     ComboBox2.setCurrentIndex(0);
     for (QComboBox* box : {&ComboBox1, &ComboBox2}) {
@@ -390,12 +365,12 @@ void TMainForm::PlaceFixedControls() {
     }
 
     LabelUnit.setObjectName(QStringLiteral("LabelUnit"));
-    LabelUnit.setFont(Tahoma(24));
+    LabelUnit.setFont(FontByWindowsCellHeight(DesignFamily, 24));
     QPalette blue = LabelUnit.palette();
     blue.setColor(QPalette::WindowText, VextorColors::Blue);
     LabelUnit.setPalette(blue);
     for (QLabel* unit : {&Label4, &Label5}) {
-        unit->setFont(Tahoma(14));
+        unit->setFont(FontByWindowsCellHeight(DesignFamily, 14));
         QPalette black = unit->palette();
         black.setColor(QPalette::WindowText, VextorColors::Black);
         unit->setPalette(black);
@@ -413,7 +388,7 @@ void TMainForm::PlaceFixedControls() {
     for (QPushButton* button : {&SpeedButton6, &SpeedButton2, &SpeedButton7, &SpeedButton8,
                                 &SpeedButton10, &SpeedButton11})
         button->setFont(commandFont);
-    SpeedButton9.setFont(Tahoma(14));
+    SpeedButton9.setFont(FontByWindowsCellHeight(DesignFamily, 14));
     AdvSmoothProgressBar2.setObjectName(QStringLiteral("AdvSmoothProgressBar2"));
     AdvSmoothProgressBar2.setGeometry(623, row, 199, 26);
     AdvSmoothProgressBar2.SetMaximum(4);
@@ -451,7 +426,7 @@ void TMainForm::CreateSlotControls() {
         label->setObjectName(QStringLiteral("%1Label").arg(name));
         label->move(place.Left, place.Top);
         if (look.LabelPx > 0) {
-            label->setFont(Tahoma(look.LabelPx));
+            label->setFont(FontByWindowsCellHeight(DesignFamily, look.LabelPx));
             QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText,
                              look.LabelBlue ? VextorColors::Blue : VextorColors::Black);
@@ -460,8 +435,8 @@ void TMainForm::CreateSlotControls() {
         box = std::make_unique<QLineEdit>(parent);
         box->setObjectName(QStringLiteral("%1Box").arg(name));
         box->move(place.Left, BoxTop(place.Top, look.LabelPx));
-        SetupBox(*box, Tahoma(look.BoxPx > 0 ? look.BoxPx : 1), look.BoxPx > 0, look.BoxColor,
-                 look.BoxWidth);
+        SetupBox(*box, FontByWindowsCellHeight(DesignFamily, look.BoxPx > 0 ? look.BoxPx : 1),
+                 look.BoxPx > 0, look.BoxColor, look.BoxWidth);
         label->setVisible(look.Shown);
         box->setVisible(look.Shown);
     };
@@ -517,12 +492,6 @@ void TMainForm::PlaceIdentification() {
 }
 
 // ---- Showing and shutdown ----
-
-void TMainForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TMainForm::FormShow() {
     // 1. Settings.

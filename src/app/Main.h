@@ -95,7 +95,7 @@ public:
 
     // Life cycle.
     void FormCreate();
-    void FormShow(); // also runs when the window is shown by the toolkit
+    void FormShow() override; // also runs each time the window is shown
     void FormDestroy();
 
     // Timers.
@@ -268,7 +268,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "link/Comthread.h"
 #include "model/Format.h"
 #include "platform/Regional.h"
+#include "runtime/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -12,10 +13,6 @@
 #include <QKeyEvent>
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 void SetText(QLineEdit& box, const QString& text) {
     if (box.text() != text)

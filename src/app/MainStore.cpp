@@ -7,18 +7,11 @@
 #include "model/Format.h"
 #include "platform/Convert.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Utf8.h"
 
 #include <exception>
 #include <optional>
 #include <string>
-
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
 
 void TMainForm::ConnectStoreAndRead() {
     // A box that does not convert ends the store with its conversion error on screen.

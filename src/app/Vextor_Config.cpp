@@ -3,7 +3,7 @@
 #include "app/Windows.h"
 #include "platform/Thread.h"
 #include "runtime/ErrorGuard.h"
-#include "runtime/Form.h"
+#include "runtime/Fonts.h"
 
 #include <QFont>
 

@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include "runtime/DoubleClickAction.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Look.h"
 #include "runtime/Translation.h"
 
@@ -14,8 +15,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QKeyEvent>
-#include <QShowEvent>
-#include <QStyle>
 
 #include <array>
 #include <cstdio>
@@ -82,7 +81,7 @@ TSaveRecalForm::TSaveRecalForm(SensorTables& tables, PollerAccess currentPoller,
     SetBorderIcons(biSystemMenu);
     SetClientSize(377, 174);
 
-    const QFont nameFont = DesignFont(16);
+    const QFont nameFont = FontByWindowsCellHeight(DesignFamily, 16);
     Edit1.setObjectName(QStringLiteral("Edit1"));
     Edit1.setFont(nameFont);
     Edit1.setGeometry(15, 16, 344, 27);
@@ -105,21 +104,12 @@ TSaveRecalForm::TSaveRecalForm(SensorTables& tables, PollerAccess currentPoller,
     ComboBox1.lineEdit()->installEventFilter(this);
     ComboBox1.OnDropDown = [this] { ComboBox1DropDown(); };
 
-    SpeedButton1.setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1.setText(Text("Mes01"));
-    SpeedButton1.setGeometry(16, 96, 169, 57);
-    SpeedButton2.setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2.setText(QStringLiteral("Abbandona"));
-    SpeedButton2.setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    SpeedButton2.setIconSize(QSize(24, 24));
-    SpeedButton2.setGeometry(191, 96, 169, 57);
-    for (QPushButton* button : {&SpeedButton1, &SpeedButton2}) {
-        button->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-        button->setAutoDefault(false);
-    }
+    // The action is captioned by the mode (Mes01 save, Mes02 recall), without a picture.
     // Errors of the handlers (a failed save, a recall refused) are reported by the guard.
-    connect(&SpeedButton1, &QPushButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
-    connect(&SpeedButton2, &QPushButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
+    SetupOkAbortPair(
+        {SpeedButton1, "SpeedButton1", {16, 96, 169, 57}},
+        {SpeedButton2, "SpeedButton2", {191, 96, 169, 57}}, [this] { SpeedButton1Click(); },
+        [this] { SpeedButton2Click(); }, {.OkCaption = Text("Mes01"), .OkPicture = std::nullopt});
 
     ShowMode();
     // Created after a language switch: take the active language's texts now.
@@ -128,12 +118,6 @@ TSaveRecalForm::TSaveRecalForm(SensorTables& tables, PollerAccess currentPoller,
 }
 
 // ---- Showing ----
-
-void TSaveRecalForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
 
 void TSaveRecalForm::FormShow() {
     if (mainWindow_ != nullptr)

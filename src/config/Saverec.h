@@ -39,7 +39,6 @@
 struct SensorTables;
 class TComThread;
 class QKeyEvent;
-class QShowEvent;
 
 // A configuration that cannot be recalled: its file is gone (deleted after the list was filled,
 // or listed under a name cut short) or cannot be read. The message names the file.
@@ -71,7 +70,7 @@ public:
     int32_t Mode = 0; // 0 save, any other value recall; set by the opener before showing
 
     // On showing: 20 pixels right of and below the main window's top-left corner, then ShowMode.
-    void FormShow();
+    void FormShow() override;
     // Empties the name texts and lays the window out for Mode (the action's caption, the name
     // box of the mode). The main window calls it when it changes Mode of an open window.
     void ShowMode();
@@ -126,7 +125,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     SensorTables& tables_;

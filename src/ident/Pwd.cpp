@@ -2,10 +2,8 @@
 
 #include "runtime/DoubleClickAction.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Look.h"
-
-#include <QShowEvent>
-#include <QStyle>
 
 #include <utility>
 
@@ -19,7 +17,7 @@ TPwdForm::TPwdForm(PasswordAccess expectedPassword, std::function<void()> openSe
     move(0, 0);
 
     Edit1.setObjectName(QStringLiteral("Edit1"));
-    Edit1.setFont(DesignFont(27));
+    Edit1.setFont(FontByWindowsCellHeight(DesignFamily, 27));
     Edit1.setEchoMode(QLineEdit::Password);
     Edit1.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
     Edit1.setGeometry(64, 8, 121, 41);
@@ -30,29 +28,11 @@ TPwdForm::TPwdForm(PasswordAccess expectedPassword, std::function<void()> openSe
                                            DoubleClickAction::Touch::Tap); // owned by the box
     keyboard->Watch(Edit1);
 
-    SpeedButton1.setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1.setText(QStringLiteral("OK"));
-    SpeedButton1.setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    SpeedButton1.setGeometry(8, 55, 121, 41);
-    SpeedButton2.setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2.setText(QStringLiteral("Abbandona"));
-    SpeedButton2.setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    SpeedButton2.setGeometry(135, 55, 121, 41);
-    for (QPushButton* button : {&SpeedButton1, &SpeedButton2}) {
-        // Plain buttons: Enter and Escape in the entry do nothing.
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setIconSize(QSize(24, 24));
-    }
-    connect(&SpeedButton1, &QPushButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
-    connect(&SpeedButton2, &QPushButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
-}
-
-void TPwdForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    // Plain buttons: Enter and Escape in the entry do nothing.
+    SetupOkAbortPair(
+        {SpeedButton1, "SpeedButton1", {8, 55, 121, 41}},
+        {SpeedButton2, "SpeedButton2", {135, 55, 121, 41}}, [this] { SpeedButton1Click(); },
+        [this] { SpeedButton2Click(); });
 }
 
 void TPwdForm::FormShow() {

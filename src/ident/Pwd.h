@@ -12,8 +12,6 @@
 #include <functional>
 #include <string>
 
-class QShowEvent;
-
 class TPwdForm : public TForm {
 public:
     // The expected password as the settings file holds it (8-bit, the system's encoding), read
@@ -26,7 +24,7 @@ public:
              QWidget* parent = nullptr);
 
     // On showing: empties the entry.
-    void FormShow();
+    void FormShow() override;
     // "OK": compares the entry with the password.
     void SpeedButton1Click();
     // "Abbandona": closes the gate.
@@ -40,9 +38,6 @@ public:
     QLineEdit Edit1{this};
     QPushButton SpeedButton1{this};
     QPushButton SpeedButton2{this};
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     PasswordAccess expectedPassword_;

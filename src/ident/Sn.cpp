@@ -5,10 +5,8 @@
 #include "model/SensorTables.h"
 #include "platform/Convert.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Look.h"
-
-#include <QShowEvent>
-#include <QStyle>
 
 #include <algorithm>
 #include <string>
@@ -32,7 +30,7 @@ TSNForm::TSNForm(SensorTables& tables, PollerAccess currentPoller, bool& confirm
     resize(436, 240); // sizeable
     move(0, 0);
 
-    const QFont boxFont = DesignFont(21);
+    const QFont boxFont = FontByWindowsCellHeight(DesignFamily, 21);
     struct Row {
         QLabel& label;
         const char* labelName;
@@ -57,28 +55,11 @@ TSNForm::TSNForm(SensorTables& tables, PollerAccess currentPoller, bool& confirm
         row.edit.setGeometry(row.editPlace);
     }
 
-    SpeedButton1.setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1.setText(QStringLiteral("OK"));
-    SpeedButton1.setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    SpeedButton1.setGeometry(72, 175, 121, 41);
-    SpeedButton2.setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2.setText(QStringLiteral("Abbandona"));
-    SpeedButton2.setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    SpeedButton2.setGeometry(224, 175, 121, 41);
-    for (QPushButton* button : {&SpeedButton1, &SpeedButton2}) {
-        button->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-        button->setAutoDefault(false);
-        button->setIconSize(QSize(24, 24));
-    }
     // A batch number that does not convert is reported by the guard.
-    connect(&SpeedButton1, &QPushButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
-    connect(&SpeedButton2, &QPushButton::clicked, this, Guarded([this] { SpeedButton2Click(); }));
-}
-
-void TSNForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    SetupOkAbortPair(
+        {SpeedButton1, "SpeedButton1", {72, 175, 121, 41}},
+        {SpeedButton2, "SpeedButton2", {224, 175, 121, 41}}, [this] { SpeedButton1Click(); },
+        [this] { SpeedButton2Click(); });
 }
 
 void TSNForm::FormShow() {

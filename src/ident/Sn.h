@@ -19,7 +19,6 @@
 
 struct SensorTables;
 class TComThread;
-class QShowEvent;
 
 class TSNForm : public TForm {
 public:
@@ -40,7 +39,7 @@ public:
     bool& Confirmed;
 
     // On showing: FillFromInfo.
-    void FormShow();
+    void FormShow() override;
     // The three boxes from InfoWords: batch number "%.3f" with the regional separator, suffix
     // and serial number as decimal integers.
     void FillFromInfo();
@@ -59,9 +58,6 @@ public:
     QLineEdit Edit3{this};
     QPushButton SpeedButton1{this};
     QPushButton SpeedButton2{this};
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     SensorTables& tables_;

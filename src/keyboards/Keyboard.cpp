@@ -4,12 +4,11 @@
 #include "platform/Convert.h"
 #include "platform/Regional.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Look.h"
 #include "runtime/Translation.h"
 
 #include <QKeyEvent>
-#include <QShowEvent>
-#include <QStyle>
 
 #include <array>
 #include <cstdio>
@@ -67,10 +66,10 @@ TKeyBoardForm::TKeyBoardForm(QWidget* parent) : TForm("TKeyBoardForm", parent) {
     StaticTextIns.setObjectName(QStringLiteral("StaticTextIns"));
     StaticTextIns.setGeometry(8, 7, 175, 33);
     StaticTextIns.setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StaticTextIns.setFont(DesignFont(24));
+    StaticTextIns.setFont(FontByWindowsCellHeight(DesignFamily, 24));
     SetPanelColor(StaticTextIns, VextorColors::White);
 
-    const QFont keyFont = VclFont(QStringLiteral("MS Sans Serif"), 19);
+    const QFont keyFont = FontByDesignerHeight(QStringLiteral("MS Sans Serif"), 19);
     for (const KeyPlace& k : CharacterKeys) {
         QPushButton& key = this->*k.Key;
         key.setObjectName(QString::fromLatin1(k.Name));
@@ -79,26 +78,12 @@ TKeyBoardForm::TKeyBoardForm(QWidget* parent) : TForm("TKeyBoardForm", parent) {
         key.setFont(keyFont);
         connect(&key, &QPushButton::clicked, this, Guarded([this, &key] { Button1Click(key); }));
     }
-    const QFont commandFont = VclFont(QStringLiteral("MS Sans Serif"), 16);
-    ButtonOk.setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk.setText(QStringLiteral("OK"));
-    ButtonOk.setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    ButtonOk.setGeometry(8, 336, 173, 57);
-    ButtonABORT.setObjectName(QStringLiteral("ButtonABORT"));
-    ButtonABORT.setText(QStringLiteral("Abbandona"));
-    ButtonABORT.setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ButtonABORT.setGeometry(8, 415, 173, 49);
-    for (QPushButton* key : {&ButtonOk, &ButtonABORT}) {
-        key->setFont(commandFont);
-        key->setIconSize(QSize(24, 24));
-    }
-    for (QPushButton* key : findChildren<QPushButton*>()) {
-        // The keys never take the focus: Enter and Escape reach the window, not a key.
-        key->setFocusPolicy(Qt::NoFocus);
-        key->setAutoDefault(false);
-    }
-    connect(&ButtonOk, &QPushButton::clicked, this, Guarded([this] { ButtonOkClick(); }));
-    connect(&ButtonABORT, &QPushButton::clicked, this, Guarded([this] { ButtonABORTClick(); }));
+    SetupOkAbortPair(
+        {ButtonOk, "ButtonOk", {8, 336, 173, 57}}, {ButtonABORT, "ButtonABORT", {8, 415, 173, 49}},
+        [this] { ButtonOkClick(); }, [this] { ButtonABORTClick(); },
+        {.OkPicture = QStyle::SP_DialogApplyButton,
+         .Font = FontByDesignerHeight(QStringLiteral("MS Sans Serif"), 16)});
+    KeepFocusOutOfButtons(*this);
 
     // Created after a language switch: take the active language's texts now.
     TTranslation::Global().ApplyTo(*this);
@@ -117,12 +102,6 @@ bool TKeyBoardForm::SetTarget(QLineEdit& target, Word& resultCell, int32_t minVa
 void TKeyBoardForm::Open() {
     show();
     activateWindow();
-}
-
-void TKeyBoardForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TKeyBoardForm::FormShow() {

@@ -22,7 +22,6 @@
 #include <string>
 
 class QKeyEvent;
-class QShowEvent;
 
 class TKeyBoardForm : public TForm {
 public:
@@ -40,7 +39,7 @@ public:
     void Open();
 
     // On showing: at its place, with an empty entry.
-    void FormShow();
+    void FormShow() override;
     // A character key or "C": appends the key's character to the entry, or removes the last one.
     void Button1Click(const QAbstractButton& key);
     // OK: converts, clamps, stores, shows and closes. Raises EConvertError for a decimal entry
@@ -69,9 +68,6 @@ public:
     QPushButton ButtonCANC{this};
     QPushButton ButtonOk{this};
     QPushButton ButtonABORT{this};
-
-protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,12 +1,11 @@
 #include "keyboards/Keyboardalpha.h"
 
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Look.h"
 #include "runtime/Translation.h"
 
 #include <QKeyEvent>
-#include <QShowEvent>
-#include <QStyle>
 
 namespace {
 
@@ -38,10 +37,10 @@ TKeyBoardAlphaForm::TKeyBoardAlphaForm(QWidget* parent) : TForm("TKeyBoardAlphaF
     StaticTextIns.setObjectName(QStringLiteral("StaticTextIns"));
     StaticTextIns.setGeometry(8, 9, 525, 33);
     StaticTextIns.setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StaticTextIns.setFont(DesignFont(24));
+    StaticTextIns.setFont(FontByWindowsCellHeight(DesignFamily, 24));
     SetPanelColor(StaticTextIns, VextorColors::White);
 
-    const QFont keyFont = VclFont(QStringLiteral("MS Sans Serif"), 19);
+    const QFont keyFont = FontByDesignerHeight(QStringLiteral("MS Sans Serif"), 19);
     auto key = [&](QPushButton& k, const QString& name, const QString& caption, int left, int top,
                    int width = 57, int height = 57) {
         k.setObjectName(name);
@@ -83,26 +82,13 @@ TKeyBoardAlphaForm::TKeyBoardAlphaForm(QWidget* parent) : TForm("TKeyBoardAlphaF
     Shape1.raise();                                        // over the caps lock key
     Shape1.setAttribute(Qt::WA_TransparentForMouseEvents); // a touch on it is the key's
 
-    const QFont commandFont = VclFont(QStringLiteral("MS Sans Serif"), 16);
-    ButtonABORT.setObjectName(QStringLiteral("ButtonABORT"));
-    ButtonABORT.setText(QStringLiteral("Abbandona"));
-    ButtonABORT.setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    ButtonABORT.setGeometry(437, 309, 169, 57);
-    ButtonOk.setObjectName(QStringLiteral("ButtonOk"));
-    ButtonOk.setText(QStringLiteral("OK"));
-    ButtonOk.setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    ButtonOk.setGeometry(612, 309, 169, 57);
-    for (QPushButton* k : {&ButtonOk, &ButtonABORT}) {
-        k->setFont(commandFont);
-        k->setIconSize(QSize(24, 24));
-    }
-    for (QPushButton* k : findChildren<QPushButton*>()) {
-        // The keys never take the focus: Enter and Escape reach the window, not a key.
-        k->setFocusPolicy(Qt::NoFocus);
-        k->setAutoDefault(false);
-    }
-    connect(&ButtonOk, &QPushButton::clicked, this, Guarded([this] { ButtonOkClick(); }));
-    connect(&ButtonABORT, &QPushButton::clicked, this, Guarded([this] { ButtonABORTClick(); }));
+    SetupOkAbortPair(
+        {ButtonOk, "ButtonOk", {612, 309, 169, 57}},
+        {ButtonABORT, "ButtonABORT", {437, 309, 169, 57}}, [this] { ButtonOkClick(); },
+        [this] { ButtonABORTClick(); },
+        {.OkPicture = QStyle::SP_DialogApplyButton,
+         .Font = FontByDesignerHeight(QStringLiteral("MS Sans Serif"), 16)});
+    KeepFocusOutOfButtons(*this);
 
     // Created after a language switch: take the active language's texts now.
     TTranslation::Global().ApplyTo(*this);
@@ -118,12 +104,6 @@ void TKeyBoardAlphaForm::SetTarget(QLineEdit& target, int32_t maxLength, bool ma
 void TKeyBoardAlphaForm::Open() {
     show();
     activateWindow();
-}
-
-void TKeyBoardAlphaForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TKeyBoardAlphaForm::FormShow() {

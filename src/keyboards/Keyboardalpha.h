@@ -23,7 +23,6 @@
 #include <string_view>
 
 class QKeyEvent;
-class QShowEvent;
 
 class TKeyBoardAlphaForm : public TForm {
 public:
@@ -42,7 +41,7 @@ public:
     void Open();
 
     // On showing: at its place, empty, lower case, nothing typed.
-    void FormShow();
+    void FormShow() override;
     // Caps lock: switches the letters between lower and upper case.
     void SpeedButton28Click();
     // A character key or "Canc".
@@ -67,9 +66,6 @@ public:
     QPushButton SpeedButtonMinus{this};
     QPushButton ButtonABORT{this};
     QPushButton ButtonOk{this};
-
-protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,15 +1,15 @@
 #pragma once
-// The base of every window, and the fonts the windows are designed with.
+// The base of every window.
 //
 // A TForm is a top-level widget that closing only hides (its timers keep running). Its class
 // name is the translation context of its texts; its object name is the class name without the
 // leading 'T' ("TDiagnoseForm" -> "DiagnoseForm"). It registers itself with the translation
 // runtime, which re-captions it by its controls' object names at a language switch and then
-// calls Retranslate().
+// calls Retranslate(). Each time the program shows it, it calls FormShow().
 //
-// Window sizes and fonts are given in pixels of a 96 DPI screen. A font "N px high" means its
-// cell height (QFontMetrics::height()) is N pixels; a font of P points is P * 96 / 72 pixels
-// from the top of its accents to the bottom of its descenders (the em size).
+// Window sizes are given in pixels of a 96 DPI screen; the fonts are in runtime/Fonts.h.
+#include "runtime/Fonts.h"
+
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -18,22 +18,18 @@
 #include <string_view>
 
 class QCloseEvent;
+class QShowEvent;
 
-// Registers the fonts the windows use ("Tahoma", "Tahoma" bold, "MS Sans Serif") from the
-// system's Wine font directory. Needs a QGuiApplication; does its work once. True when Tahoma is
-// available afterwards. The font helpers below call it themselves.
-bool RegisterApplicationFonts();
-// The family itself when it is installed or registered, else "DejaVu Sans".
-QString FontFamily(const QString& family);
-// A font whose cell height is px pixels (the largest size that does not exceed it).
-QFont FontOfCellHeight(const QString& family, int px, bool bold = false);
-// A font of the given size in points, taken at 96 DPI whatever the screen's DPI.
-QFont FontOfPoints(const QString& family, int points, bool bold = false);
-// A font given as the designer's height: negative, the em size in pixels (-11 is 8 points);
-// positive, the cell height in pixels.
-QFont VclFont(const QString& family, int height, bool bold = false);
-// The windows' base font: Tahoma 8 points.
-QFont BaseFont();
+// The font helpers' old names, kept until the chart windows move over to runtime/Fonts.h.
+inline QFont FontOfCellHeight(const QString& family, int px, bool bold = false) {
+    return FontByQtCellHeight(family, px, bold);
+}
+inline QFont FontOfPoints(const QString& family, int points, bool bold = false) {
+    return FontByPoints(family, points, bold);
+}
+inline QFont VclFont(const QString& family, int height, bool bold = false) {
+    return FontByDesignerHeight(family, height, bold);
+}
 
 class TForm : public QWidget {
     Q_OBJECT
@@ -59,7 +55,13 @@ public:
     // window: re-caption here what the table does not reach (created controls, computed texts).
     virtual void Retranslate() {}
 
+    // Called each time the program shows the window (show(), setVisible(true)), after the
+    // toolkit's own showing; not when the window system shows it again on its own (a restore
+    // from the task bar). A window overrides it to get ready for the user: its place, its boxes.
+    virtual void FormShow() {}
+
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

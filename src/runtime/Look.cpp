@@ -1,17 +1,17 @@
 #include "runtime/Look.h"
 
-#include "runtime/Form.h"
+#include "runtime/ErrorGuard.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
-#include <QRawFont>
+#include <QPushButton>
 #include <QToolTip>
 #include <QWidget>
 
-#include <cmath>
+#include <utility>
 
 QColor VextorColors::ButtonFace() {
     return QApplication::palette().color(QPalette::Button);
@@ -43,6 +43,49 @@ void SetupPanel(QLabel& panel, const char* name, const QRect& place) {
     panel.setLineWidth(1);
     panel.setAlignment(Qt::AlignCenter);
     panel.setGeometry(place);
+}
+
+void SetupButton(QPushButton& button, const char* name, const QString& caption,
+                 const QRect& place) {
+    button.setObjectName(QLatin1String(name));
+    button.setText(caption);
+    button.setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    button.setGeometry(place);
+}
+
+void SetupLabel(QLabel& label, const char* name, const QString& caption, QPoint at) {
+    label.setObjectName(QLatin1String(name));
+    label.setText(caption);
+    label.move(at);
+    label.adjustSize();
+}
+
+void SetupOkAbortPair(const PairButton& ok, const PairButton& abort, std::function<void()> okClick,
+                      std::function<void()> abortClick, const OkAbortLook& look) {
+    SetupButton(ok.Button, ok.Name, look.OkCaption, ok.Place);
+    SetupButton(abort.Button, abort.Name, QStringLiteral("Abbandona"), abort.Place);
+    if (look.OkPicture) {
+        ok.Button.setIcon(ok.Button.style()->standardIcon(*look.OkPicture));
+        ok.Button.setIconSize(QSize(24, 24));
+    }
+    abort.Button.setIcon(abort.Button.style()->standardIcon(QStyle::SP_DialogCancelButton));
+    abort.Button.setIconSize(QSize(24, 24));
+    for (QPushButton* button : {&ok.Button, &abort.Button}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        if (look.Font)
+            button->setFont(*look.Font);
+    }
+    QObject::connect(&ok.Button, &QPushButton::clicked, &ok.Button, Guarded(std::move(okClick)));
+    QObject::connect(&abort.Button, &QPushButton::clicked, &abort.Button,
+                     Guarded(std::move(abortClick)));
+}
+
+void KeepFocusOutOfButtons(QWidget& window) {
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(false);
+    }
 }
 
 void SetCaption(QLabel& label, const QString& text) {
@@ -93,51 +136,4 @@ void SetApplicationHints(const QColor& colour, int visibleMs) {
 
 int ApplicationHintVisibleMs() {
     return g_hints != nullptr ? g_hints->VisibleMs : -1;
-}
-
-namespace {
-
-int Be16(const QByteArray& table, int offset) {
-    return (static_cast<uint8_t>(table[offset]) << 8) | static_cast<uint8_t>(table[offset + 1]);
-}
-
-// The font's Windows metrics: units per em and the ascent and descent that make its cell.
-struct WindowsMetrics {
-    int UnitsPerEm = 0;
-    int WinAscent = 0;
-    int WinDescent = 0;
-};
-WindowsMetrics MetricsOf(const QFont& font) {
-    const QRawFont raw = QRawFont::fromFont(font);
-    const QByteArray head = raw.fontTable("head");
-    const QByteArray os2 = raw.fontTable("OS/2");
-    if (head.size() < 20 || os2.size() < 78)
-        return {};
-    return {Be16(head, 18), Be16(os2, 74), Be16(os2, 76)};
-}
-
-int CellOf(const WindowsMetrics& m, int ppem) {
-    return static_cast<int>(std::lround(double(ppem) * m.WinAscent / m.UnitsPerEm)) +
-           static_cast<int>(std::lround(double(ppem) * m.WinDescent / m.UnitsPerEm));
-}
-
-} // namespace
-
-QFont DesignFont(int cellHeight, bool bold) {
-    QFont font = FontOfCellHeight(QStringLiteral("Tahoma"), cellHeight, bold);
-    const WindowsMetrics m = MetricsOf(font);
-    if (m.UnitsPerEm <= 0 || m.WinAscent + m.WinDescent <= 0)
-        return font; // no Windows metrics: the toolkit's cell height stands
-    int ppem = 1;
-    while (CellOf(m, ppem + 1) <= cellHeight)
-        ++ppem;
-    font.setPixelSize(ppem);
-    return font;
-}
-
-int DesignCellHeight(const QFont& font) {
-    const WindowsMetrics m = MetricsOf(font);
-    if (m.UnitsPerEm <= 0 || m.WinAscent + m.WinDescent <= 0)
-        return QFontMetrics(font).height();
-    return CellOf(m, font.pixelSize());
 }

@@ -1,12 +1,21 @@
 #pragma once
 // The shared look of every window: the colours that carry state, box and panel colours, the
-// designed Tahoma sizes and the application-wide hints.
+// set-up of the controls every window has (panels, speed buttons, labels, the OK and "Abbandona"
+// pair) and the application-wide hints. The fonts are in runtime/Fonts.h.
+#include "runtime/Fonts.h"
+
 #include <QColor>
 #include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStyle>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
-class QRect;
-class QString;
+class QPushButton;
 class QWidget;
 
 // The colours that carry state.
@@ -34,13 +43,43 @@ void SetupPanel(QLabel& panel, const char* name, const QRect& place);
 // A label's caption, sized to its text; nothing happens when the text is already shown.
 void SetCaption(QLabel& label, const QString& text);
 
-// The windows' Tahoma at a cell height as the designer gave it: the largest size whose cell, from
-// the font's Windows ascent and descent, fits in cellHeight pixels. Qt measures Wine's Tahoma by
-// its typographic metrics, whose cell is about a sixth smaller than the Windows one, so a font
-// sized on Qt's cell would be too large for the designed places.
-QFont DesignFont(int cellHeight, bool bold = false);
-// The Windows cell height of a font (Qt's height when the font has no Windows metrics).
-int DesignCellHeight(const QFont& font);
+// A speed button: named, captioned, at its place; it never takes the focus.
+void SetupButton(QPushButton& button, const char* name, const QString& caption, const QRect& place);
+// A label: named, captioned, its top-left corner at `at`, sized to its text.
+void SetupLabel(QLabel& label, const char* name, const QString& caption, QPoint at);
+
+// The pair of buttons that ends a window: the action ("OK", or the window's own caption) and
+// "Abbandona", which leaves. Both are speed buttons (SetupButton) that are never the default
+// button, so Enter and Escape in the window's boxes do not press them; a picture is 24 x 24. The
+// click handlers run inside Guarded, so an error they raise is reported and the window goes on.
+struct PairButton {
+    QPushButton& Button;
+    const char* Name;
+    QRect Place;
+};
+struct OkAbortLook {
+    // The action's caption.
+    QString OkCaption = QStringLiteral("OK");
+    // The action's picture; none when unset. "Abbandona" always has the cancel picture.
+    std::optional<QStyle::StandardPixmap> OkPicture = QStyle::SP_DialogOkButton;
+    // The pair's font; the window's own when unset.
+    std::optional<QFont> Font = std::nullopt;
+};
+void SetupOkAbortPair(const PairButton& ok, const PairButton& abort, std::function<void()> okClick,
+                      std::function<void()> abortClick, const OkAbortLook& look = {});
+
+// Keeps every push button of a window out of the focus and from being its default button, so
+// that Enter and Escape reach the window itself (the on-screen keyboards take them as OK and
+// "Abbandona").
+void KeepFocusOutOfButtons(QWidget& window);
+
+// The font helpers' old names, kept until the chart windows move over to runtime/Fonts.h.
+inline QFont DesignFont(int cellHeight, bool bold = false) {
+    return FontByWindowsCellHeight(DesignFamily, cellHeight, bold);
+}
+inline int DesignCellHeight(const QFont& font) {
+    return WindowsCellHeight(font);
+}
 
 // Application-wide hints: background colour and the time a hint stays up. Installs itself once
 // on the application; later calls change the values.

@@ -10,6 +10,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Regional.h"
+#include "runtime/Fonts.h"
 
 #include <QAbstractItemView>
 #include <QDateTime>
@@ -28,16 +29,16 @@ QColor Face() {
     return VextorColors::ButtonFace();
 }
 
-// The widget's font is the design's Tahoma of that cell height.
+// The widget's font is the design's Tahoma of that Windows cell height.
 testing::AssertionResult CellIs(const QWidget& w, int px) {
     const QFont font = w.font();
-    const QFont design = DesignFont(px);
+    const QFont design = FontByWindowsCellHeight(DesignFamily, px);
     if (font.family() == design.family() && font.pixelSize() == design.pixelSize() &&
-        DesignCellHeight(font) <= px)
+        WindowsCellHeight(font) <= px)
         return testing::AssertionSuccess();
     return testing::AssertionFailure()
            << w.objectName().toStdString() << " has " << font.family().toStdString() << " "
-           << font.pixelSize() << " px, cell " << DesignCellHeight(font);
+           << font.pixelSize() << " px, cell " << WindowsCellHeight(font);
 }
 
 void Type(QWidget& target, char c) {
@@ -156,17 +157,6 @@ TEST_F(MainWindowLayout, WindowMenuAndFixedControls) {
     // Hints: lime, 15 seconds.
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), VextorColors::Lime);
     EXPECT_EQ(ApplicationHintVisibleMs(), 15000);
-}
-
-TEST(DesignFonts, TahomaTakesItsWindowsCellHeight) {
-    UiApp();
-    if (DesignFont(14).family() != "Tahoma")
-        GTEST_SKIP() << "Tahoma is not installed (fonts-wine)";
-    // Tahoma's cell is 2472/2048 of its em size: ascent 2049, descent 423.
-    for (auto [cell, em] : {std::pair{13, 11}, {14, 12}, {18, 15}, {24, 20}, {32, 26}}) {
-        EXPECT_EQ(DesignFont(cell).pixelSize(), em) << cell;
-        EXPECT_EQ(DesignCellHeight(DesignFont(cell)), cell - (cell == 32 ? 1 : 0)) << cell;
-    }
 }
 
 TEST_F(MainWindowLayout, ComputedPlacesFollowTheWindowHeight) {

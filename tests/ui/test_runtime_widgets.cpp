@@ -1,4 +1,5 @@
 // The window base, the fonts, the smooth progress bar and the shape.
+#include "runtime/Fonts.h"
 #include "runtime/Form.h"
 #include "runtime/Shape.h"
 #include "runtime/SmoothProgressBar.h"
@@ -11,29 +12,48 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <utility>
 #include <vector>
 
 namespace {
 
-TEST(Form, ClosingOnlyHidesTheWindow) {
+// A window that counts its FormShow calls and whether it was visible by then.
+class CountingForm : public TForm {
+public:
+    CountingForm() : TForm("TSomeForm") {}
+    void FormShow() override {
+        ++Shown;
+        VisibleWhenShown = isVisible();
+    }
+    int Shown = 0;
+    bool VisibleWhenShown = false;
+};
+
+TEST(Form, EveryShowingCallsFormShowAndClosingOnlyHides) {
     UiApp();
-    TForm form("TSomeForm");
+    CountingForm form;
     EXPECT_EQ(form.objectName(), "SomeForm");
     EXPECT_STREQ(form.ClassName(), "TSomeForm");
     form.SetClientSize(237, 290);
+    EXPECT_EQ(form.Shown, 0); // not at creation
     form.show();
+    EXPECT_EQ(form.Shown, 1);
+    EXPECT_TRUE(form.VisibleWhenShown); // after the toolkit's own showing
+    form.show();
+    EXPECT_EQ(form.Shown, 1);     // already shown: no new showing
     EXPECT_FALSE(form.close());   // refused ...
     EXPECT_TRUE(form.isHidden()); // ... but hidden
     EXPECT_EQ(form.size(), QSize(237, 290));
     form.show();
     EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.Shown, 2); // each showing again
 }
 
 TEST(Fonts, CellHeightIsTheLargestThatFits) {
     UiApp();
     for (const char* family : {"Tahoma", "DejaVu Sans"}) {
         for (int px : {13, 14, 18, 24, 32}) {
-            const QFont font = FontOfCellHeight(family, px);
+            const QFont font = FontByQtCellHeight(family, px);
             EXPECT_LE(QFontMetrics(font).height(), px) << family << " " << px;
             QFont bigger = font;
             bigger.setPixelSize(font.pixelSize() + 1);
@@ -44,11 +64,24 @@ TEST(Fonts, CellHeightIsTheLargestThatFits) {
 
 TEST(Fonts, PointsAreTakenAt96Dpi) {
     UiApp();
-    EXPECT_EQ(FontOfPoints("Tahoma", 8).pixelSize(), 11);
+    EXPECT_EQ(FontByPoints("Tahoma", 8).pixelSize(), 11);
     EXPECT_EQ(BaseFont().pixelSize(), 11);
-    EXPECT_EQ(VclFont("Tahoma", -11).pixelSize(), 11);
-    EXPECT_EQ(VclFont("Tahoma", 14).pixelSize(), FontOfCellHeight("Tahoma", 14).pixelSize());
+    EXPECT_EQ(FontByDesignerHeight("Tahoma", -11).pixelSize(), 11);
+    EXPECT_EQ(FontByDesignerHeight("Tahoma", 14).pixelSize(),
+              FontByQtCellHeight("Tahoma", 14).pixelSize());
     EXPECT_EQ(FontFamily("No Such Family"), "DejaVu Sans");
+}
+
+TEST(Fonts, TahomaTakesItsWindowsCellHeight) {
+    UiApp();
+    if (FontByWindowsCellHeight(DesignFamily, 14).family() != "Tahoma")
+        GTEST_SKIP() << "Tahoma is not installed (fonts-wine)";
+    // Tahoma's cell is 2472/2048 of its em size: ascent 2049, descent 423.
+    for (auto [cell, em] : {std::pair{13, 11}, {14, 12}, {18, 15}, {24, 20}, {32, 26}}) {
+        const QFont font = FontByWindowsCellHeight(DesignFamily, cell);
+        EXPECT_EQ(font.pixelSize(), em) << cell;
+        EXPECT_EQ(WindowsCellHeight(font), cell - (cell == 32 ? 1 : 0)) << cell;
+    }
 }
 
 TEST(Fonts, TahomaIsRegisteredWhenWineFontsAreInstalled) {

@@ -4,6 +4,7 @@
 #include "model/SensorTables.h"
 #include "platform/Regional.h"
 #include "runtime/ErrorGuard.h"
+#include "runtime/Fonts.h"
 #include "runtime/Look.h"
 #include "runtime/Translation.h"
 
@@ -12,27 +13,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
 namespace {
-
-void SetupButton(QPushButton& button, const char* name, const char* caption, const QRect& place) {
-    button.setObjectName(QLatin1String(name));
-    button.setText(QString::fromUtf8(caption));
-    button.setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-    button.setGeometry(place);
-}
-
-void SetupLabel(QLabel& label, const char* name, const char* caption, QPoint at) {
-    label.setObjectName(QLatin1String(name));
-    label.setText(QString::fromUtf8(caption));
-    label.move(at);
-    label.adjustSize();
-}
 
 // The pictures of "Print" and "ESCI", drawn at 24 x 24.
 QIcon PrinterPicture() {
@@ -126,7 +112,7 @@ void TChartForm::SetupControls() {
     LabelRec.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LabelRec.setStyleSheet(QStringLiteral("color: rgb(176, 0, 0);"));
     LabelRec.hide();
-    PanelOra.setFont(FontOfPoints(QStringLiteral("Tahoma"), 8, true));
+    PanelOra.setFont(FontByPoints(DesignFamily, 8, true));
 
     // Bottom bar.
     SetupPanel(PanelBottom, "PanelBottom",
@@ -217,11 +203,6 @@ int64_t TChartForm::NowSeconds() const {
 
 int64_t TChartForm::NowMs() const {
     return sources_.NowMs ? sources_.NowMs() : QDateTime::currentMSecsSinceEpoch();
-}
-
-void TChartForm::showEvent(QShowEvent* event) {
-    TForm::showEvent(event);
-    FormShow();
 }
 
 void TChartForm::FormShow() {

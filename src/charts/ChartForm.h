@@ -49,7 +49,6 @@
 
 struct SensorTables;
 class QContextMenuEvent;
-class QShowEvent;
 
 // What the chart windows read from the main window, besides its tables.
 struct ChartSources {
@@ -83,7 +82,7 @@ public:
     // Samples as the elapsed-time box shows them: "1:02:05".
     static QString ElapsedText(int32_t samples);
 
-    void FormShow();    // top chart height, then Replot
+    void FormShow() override; // top chart height, then Replot
     void Timer1Timer(); // status strip (runs from creation, also while hidden)
     void Timer2Timer(); // sampling tick: one sample, then Replot
     // Rebuilds the curves from the buffers (see the top of this file), sets the range to the
@@ -245,7 +244,6 @@ protected:
     void PlaceChartsForBar();
     // Sizes Label2 to its caption, in a smaller size where the base font would run under "+".
     void FitLabel2();
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     SensorTables& tables_;

@@ -20,17 +20,6 @@
 class QCloseEvent;
 class QShowEvent;
 
-// The font helpers' old names, kept until the chart windows move over to runtime/Fonts.h.
-inline QFont FontOfCellHeight(const QString& family, int px, bool bold = false) {
-    return FontByQtCellHeight(family, px, bold);
-}
-inline QFont FontOfPoints(const QString& family, int points, bool bold = false) {
-    return FontByPoints(family, points, bold);
-}
-inline QFont VclFont(const QString& family, int height, bool bold = false) {
-    return FontByDesignerHeight(family, height, bold);
-}
-
 class TForm : public QWidget {
     Q_OBJECT
 public:

@@ -73,14 +73,6 @@ void SetupOkAbortPair(const PairButton& ok, const PairButton& abort, std::functi
 // "Abbandona").
 void KeepFocusOutOfButtons(QWidget& window);
 
-// The font helpers' old names, kept until the chart windows move over to runtime/Fonts.h.
-inline QFont DesignFont(int cellHeight, bool bold = false) {
-    return FontByWindowsCellHeight(DesignFamily, cellHeight, bold);
-}
-inline int DesignCellHeight(const QFont& font) {
-    return WindowsCellHeight(font);
-}
-
 // Application-wide hints: background colour and the time a hint stays up. Installs itself once
 // on the application; later calls change the values.
 void SetApplicationHints(const QColor& colour, int visibleMs);

@@ -211,7 +211,8 @@ int SyncFolder(const fs::path& folder) {
 }
 
 fs::path RecordingsFolder() {
-    return UserDataFolder() / "recordings";
+    const fs::path data = UserDataFolder();
+    return data.empty() ? fs::path() : data / "recordings"; // no home: nothing kept
 }
 
 JournalFileNames JournalNames(const fs::path& folder, const QString& name, const QDateTime& start,

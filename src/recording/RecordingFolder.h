@@ -63,6 +63,7 @@ RecordingInfo InspectRecording(const std::filesystem::path& file);
 std::vector<RecordingInfo> ListRecordings(const std::filesystem::path& folder);
 
 // $XDG_DATA_HOME/vextor-config/recordings (~/.local/share/... by default); not created here.
+// Empty when the user has no home folder: then no recording is kept on disk.
 std::filesystem::path RecordingsFolder();
 
 // The two names of a new journal in folder: while written, and once finished.

@@ -185,6 +185,10 @@ RecordingJournal::RecordingJournal(const fs::path& folder, const RecordingHeader
     s.Clock = std::move(options.SteadyNowMs);
     s.CallerFile = folder;
 
+    if (folder.empty()) {
+        s.Fail(QStringLiteral("there is no folder for recordings (the user has no home folder)"));
+        return;
+    }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {

@@ -498,6 +498,15 @@ TEST_F(JournalTest, AFolderThatCannotBeCreatedFailsTheJournalWithoutThrowing) {
     j.reset();
     EXPECT_TRUE(UnfinishedJournals(folder).empty());
     PruneRecordings(folder);
+
+    // No folder at all (the user has no home): nothing is written anywhere, not even here.
+    const size_t before = ListRecordings(fs::current_path()).size();
+    std::optional<RecordingJournal> none;
+    ASSERT_NO_THROW(none.emplace(fs::path(), JournalTestHeader()));
+    EXPECT_TRUE(none->Failed());
+    EXPECT_FALSE(none->Error().isEmpty());
+    EXPECT_FALSE(none->Append(JournalTestSample(0)));
+    EXPECT_EQ(ListRecordings(fs::current_path()).size(), before);
 }
 
 // Run as root, the journal is made in a thread without CAP_DAC_OVERRIDE, for which the folder's

@@ -26,33 +26,50 @@ void AppendField(std::string& out, const std::string& field, char separator) {
     out += '"';
 }
 
-// Local date and time of a second since the epoch, worked out once per minute: within a minute
-// only the seconds move (time zones differ from UTC by whole minutes).
+// Record times a spreadsheet can hold: the years 1970 to 9999 (UTC). Anything else (a damaged or
+// crafted record) is written as empty fields, never as a broken one.
+constexpr int64_t FirstTimeMs = 0;
+constexpr int64_t EndTimeMs = 253402300800000; // 10000-01-01 00:00:00 UTC
+
+// Local date and time of a record, and the offset from UTC in force then, worked out once per
+// minute: within a minute only the seconds move (time zones differ from UTC by whole minutes).
 class LocalClock {
 public:
-    // "yyyy-MM-dd HH:mm:ss" into out.
-    void Append(std::string& out, int64_t timeMs) {
-        const int64_t seconds = timeMs >= 0 ? timeMs / 1000 : -((-timeMs + 999) / 1000);
-        const int64_t minute = seconds >= 0 ? seconds / 60 : -((-seconds + 59) / 60);
+    // Appends "yyyy-MM-dd HH:mm:ss" to time and "+01:00" to offset; nothing to either for a time
+    // outside the years a spreadsheet holds.
+    void Format(int64_t timeMs, std::string& time, std::string& offset) {
+        if (timeMs < FirstTimeMs || timeMs >= EndTimeMs)
+            return;
+        const int64_t seconds = timeMs / 1000;
+        const int64_t minute = seconds / 60;
         if (minute != minute_) {
             minute_ = minute;
             const auto start = static_cast<std::time_t>(minute * 60);
             std::tm local{};
-            if (localtime_r(&start, &local) == nullptr)
+            if (localtime_r(&start, &local) == nullptr) {
                 local = std::tm{};
+                local.tm_year = 70;
+                local.tm_mday = 1;
+            }
             std::snprintf(prefix_.data(), prefix_.size(),
                           "%04d-%02d-%02d %02d:%02d:", local.tm_year + 1900, local.tm_mon + 1,
                           local.tm_mday, local.tm_hour, local.tm_min);
+            const long gmtoff = local.tm_gmtoff;
+            const long magnitude = gmtoff < 0 ? -gmtoff : gmtoff;
+            std::snprintf(offset_.data(), offset_.size(), "%c%02ld:%02ld", gmtoff < 0 ? '-' : '+',
+                          magnitude / 3600, magnitude / 60 % 60);
         }
         const auto second = static_cast<int>(seconds - minute * 60);
-        out += prefix_.data();
-        out += static_cast<char>('0' + second / 10);
-        out += static_cast<char>('0' + second % 10);
+        time += prefix_.data();
+        time += static_cast<char>('0' + second / 10);
+        time += static_cast<char>('0' + second % 10);
+        offset += offset_.data();
     }
 
 private:
     int64_t minute_ = INT64_MIN;
     std::array<char, 64> prefix_{};
+    std::array<char, 48> offset_{};
 };
 
 } // namespace
@@ -89,8 +106,10 @@ std::string RecordingCsv(const RecordingCsvLayout& layout, int32_t count, const 
     std::string out;
     out.reserve(64 + static_cast<size_t>(std::max(count, 0)) * 48);
     out += "\xEF\xBB\xBF"; // UTF-8 byte order mark
+    // The offset goes last, so that the columns before it stay where they always were.
+    const std::string utcTitle = "UTC";
     const std::string* titles[] = {&layout.SampleTitle, &layout.TimeTitle, &layout.PrimaryTitle,
-                                   &layout.SecondaryTitle};
+                                   &layout.SecondaryTitle, &utcTitle};
     for (const std::string* title : titles) {
         if (title != titles[0])
             out += separator;
@@ -99,16 +118,20 @@ std::string RecordingCsv(const RecordingCsvLayout& layout, int32_t count, const 
     out += "\r\n";
 
     LocalClock clock;
+    std::string offset;
     for (int32_t i = 0; i < count; ++i) {
         if (progress && i % ProgressEvery == 0 && !progress(i))
             return out;
         out += std::to_string(i + 1);
         out += separator;
-        clock.Append(out, timesMs[i]);
+        offset.clear();
+        clock.Format(timesMs[i], out, offset);
         out += separator;
         out += CsvValue(primary[i], layout.Primary, decimalSeparator);
         out += separator;
         out += CsvValue(secondary[i], layout.Secondary, decimalSeparator);
+        out += separator;
+        out += offset;
         out += "\r\n";
     }
     if (progress)

@@ -1,7 +1,10 @@
 #pragma once
 // A recording as a CSV file for a spreadsheet: a header row with the column titles, then one row
-// per sample with its number (from 1), its local date and time ("2026-12-11 09:30:00"), and the
-// primary and secondary values in their displayed units (see CsvValueScale).
+// per sample with its number (from 1), its local date and time ("2026-12-11 09:30:00"), the
+// primary and secondary values in their displayed units (see CsvValueScale), and last, under
+// "UTC", the local time's offset from UTC ("+01:00"), which tells the repeated hour of the autumn
+// change apart. A time outside the years 1970 to 9999 (a damaged record) leaves both time fields
+// empty.
 //
 // Where the decimal separator is ',' the fields are separated by ';' (what a spreadsheet set up
 // for that region expects); otherwise by ',' with '.' as the decimal separator. Fields holding

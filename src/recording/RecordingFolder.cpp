@@ -5,9 +5,14 @@
 
 #include <QFile>
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,7 +20,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRecording, "vextor.recording", QtInfoMsg)
 
 namespace fs = std::filesystem;
 using recording_format::RecordSize;
@@ -109,12 +117,15 @@ std::string NamePart(const QString& name) {
     return part.empty() ? std::string("recording") : part;
 }
 
-// Reads the header from fd; nothing when it is not a journal's (why says so).
+// Reads the header from fd, a few kilobytes at a time until its empty line (a header is small,
+// the records behind it may be a gigabyte); nothing when it is not a journal's (why says so).
 std::optional<recording_format::DecodedHeader> ReadHeader(int fd, const fs::path& file,
                                                           QString& why) {
-    std::string text(recording_format::MaxHeaderSize, '\0');
+    constexpr size_t Step = 4096;
+    std::string text;
     size_t have = 0;
-    while (have < text.size()) {
+    while (have < recording_format::MaxHeaderSize) {
+        text.resize(std::min(have + Step, recording_format::MaxHeaderSize));
         const ssize_t n =
             ::pread(fd, text.data() + have, text.size() - have, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR)
@@ -125,14 +136,56 @@ std::optional<recording_format::DecodedHeader> ReadHeader(int fd, const fs::path
         }
         if (n == 0)
             break;
+        const size_t from = have > 0 ? have - 1 : 0; // "\n\n" across two reads
         have += static_cast<size_t>(n);
-        if (std::string_view(text.data(), have).find("\n\n") != std::string::npos)
+        if (std::string_view(text.data(), have).find("\n\n", from) != std::string::npos)
             break;
     }
     text.resize(have);
     return recording_format::DecodeHeader(
         text, QStringLiteral("\"%1\"").arg(RecordingPathText(file)), why);
 }
+
+// Opens a file for reading without following it into a device or a pipe: a regular file only.
+UniqueFd OpenRegular(const fs::path& file, QString& why, struct stat& st) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) {
+        why = RecordingFileError("open", file, errno);
+        return fd;
+    }
+    if (::fstat(fd.Get(), &st) != 0) {
+        why = RecordingFileError("read", file, errno);
+        return UniqueFd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = QStringLiteral("\"%1\" is not a file").arg(RecordingPathText(file));
+        return UniqueFd();
+    }
+    return fd;
+}
+
+RecordingState StateOfName(std::string_view name) {
+    if (name.ends_with(UnfinishedSuffix))
+        return RecordingState::Unfinished;
+    if (name.ends_with(RecoveredSuffix))
+        return RecordingState::Recovered;
+    return RecordingState::Finished;
+}
+
+// Whether a running writer holds the file's lock.
+bool LockedByWriter(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
+int64_t ModifiedMs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+std::mutex g_heldMutex;
+std::set<fs::path> g_held; // recordings recovered or shown in this run
 
 } // namespace
 
@@ -158,7 +211,8 @@ int SyncFolder(const fs::path& folder) {
 }
 
 fs::path RecordingsFolder() {
-    return UserDataFolder() / "recordings";
+    const fs::path data = UserDataFolder();
+    return data.empty() ? fs::path() : data / "recordings"; // no home: nothing kept
 }
 
 JournalFileNames JournalNames(const fs::path& folder, const QString& name, const QDateTime& start,
@@ -171,18 +225,17 @@ JournalFileNames JournalNames(const fs::path& folder, const QString& name, const
             folder / (base + std::string(FinishedSuffix))};
 }
 
-std::optional<Recording> ReadRecording(const fs::path& file, QString* error) {
+std::optional<Recording> ReadRecording(const fs::path& file, QString* error, int64_t maxSamples) {
     QString why;
     const auto fail = [&] {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        why = RecordingFileError("open", file, errno);
+    struct stat st {};
+    UniqueFd fd = OpenRegular(file, why, st);
+    if (!fd)
         return fail();
-    }
     auto header = ReadHeader(fd.Get(), file, why);
     if (!header)
         return fail();
@@ -196,7 +249,8 @@ std::optional<Recording> ReadRecording(const fs::path& file, QString* error) {
     std::vector<unsigned char> buffer(RecordSize * 4096);
     size_t have = 0; // bytes in buffer not yet decoded
     bool damaged = false;
-    for (;;) {
+    const auto limit = static_cast<size_t>(std::max<int64_t>(0, maxSamples));
+    while (r.Samples.size() < limit) {
         const ssize_t n = ::pread(fd.Get(), buffer.data() + have, buffer.size() - have,
                                   static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR)
@@ -210,7 +264,7 @@ std::optional<Recording> ReadRecording(const fs::path& file, QString* error) {
         offset += static_cast<size_t>(n);
         have += static_cast<size_t>(n);
         size_t used = 0;
-        for (; have - used >= RecordSize; used += RecordSize) {
+        for (; have - used >= RecordSize && r.Samples.size() < limit; used += RecordSize) {
             const auto sample = recording_format::DecodeRecord(
                 buffer.data() + used, static_cast<uint32_t>(r.Samples.size()));
             if (!sample) {
@@ -225,7 +279,13 @@ std::optional<Recording> ReadRecording(const fs::path& file, QString* error) {
                   buffer.begin() + static_cast<ptrdiff_t>(have), buffer.begin());
         have -= used;
     }
-    r.Torn = damaged || have != 0;
+    if (r.Samples.size() >= limit && !damaged) {
+        // Anything behind the last sample read is more than can be shown.
+        r.Cut = static_cast<uint64_t>(st.st_size) >
+                header->RecordsAt + static_cast<uint64_t>(r.Samples.size()) * RecordSize;
+    } else {
+        r.Torn = damaged || have != 0;
+    }
     if (error)
         error->clear();
     return r;
@@ -248,34 +308,142 @@ std::vector<fs::path> UnfinishedJournals(const fs::path& folder) {
     return result;
 }
 
-std::optional<fs::path> MarkRecovered(const fs::path& file) {
+std::optional<fs::path> MarkRecovered(const fs::path& file, bool syncFolder) {
     const auto name = ParseName(file.filename().native());
     if (!name || name->Kind != JournalKind::Unfinished)
         return std::nullopt;
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         return std::nullopt; // gone, or its writer runs
     const fs::path target = file.parent_path() / (name->Stem + std::string(RecoveredSuffix));
-    if (::rename(file.c_str(), target.c_str()) != 0)
+    if (!RenameNoReplace(file, target)) {
+        qCWarning(lcRecording) << "cannot mark" << RecordingPathText(file)
+                               << "recovered:" << RecordingPathText(target) << "exists or"
+                               << QString::fromStdString(std::generic_category().message(errno));
         return std::nullopt;
-    SyncFolder(file.parent_path());
+    }
+    if (syncFolder)
+        SyncFolder(file.parent_path());
     return target;
 }
 
-void PruneRecordings(const fs::path& folder, size_t maxFiles, uint64_t maxBytes) {
-    size_t kept = 0;
-    uint64_t bytes = 0;
-    bool removing = false;
-    for (const auto& j : ListJournals(folder)) { // newest first
+RecordingInfo InspectRecording(const fs::path& file) {
+    RecordingInfo info;
+    info.File = file;
+    struct stat st {};
+    UniqueFd fd = OpenRegular(file, info.Problem, st);
+    if (!fd)
+        return info;
+    info.Size = static_cast<uint64_t>(st.st_size);
+    info.ModifiedMs = ModifiedMs(st);
+    auto header = ReadHeader(fd.Get(), file, info.Problem);
+    if (!header)
+        return info;
+    const uint64_t recordBytes = info.Size > header->RecordsAt ? info.Size - header->RecordsAt : 0;
+    info.Samples = static_cast<int64_t>(
+        std::min<uint64_t>(recordBytes / RecordSize, static_cast<uint64_t>(MaxRecordingSamples)));
+    if (info.Samples > 0) { // the first record tells a recording from bytes behind a header
+        unsigned char first[RecordSize];
+        const ssize_t n =
+            ::pread(fd.Get(), first, RecordSize, static_cast<off_t>(header->RecordsAt));
+        if (n != static_cast<ssize_t>(RecordSize) || !recording_format::DecodeRecord(first, 0)) {
+            info.Problem = QStringLiteral("\"%1\": the recording's samples are damaged")
+                               .arg(RecordingPathText(file));
+            return info;
+        }
+    }
+    info.Header = std::move(header->Header);
+    info.State = StateOfName(file.filename().native());
+    info.Live = info.State == RecordingState::Unfinished && LockedByWriter(fd.Get());
+    return info;
+}
+
+std::vector<RecordingInfo> ListRecordings(const fs::path& folder) {
+    std::vector<RecordingInfo> list;
+    for (const auto& j : ListJournals(folder))
+        list.push_back(InspectRecording(j.File));
+    const auto when = [](const RecordingInfo& r) {
+        return r.State != RecordingState::Damaged && r.Header.Start.isValid()
+                   ? r.Header.Start.toMSecsSinceEpoch()
+                   : r.ModifiedMs;
+    };
+    std::stable_sort(list.begin(), list.end(), [&](const RecordingInfo& a, const RecordingInfo& b) {
+        return when(a) > when(b);
+    });
+    return list;
+}
+
+std::vector<fs::path> PruneRecordings(const fs::path& folder, int64_t nowMs,
+                                      RecordingRetention retention) {
+    if (nowMs < 0)
+        nowMs = QDateTime::currentMSecsSinceEpoch();
+    // The finished and recovered ones that can be read, newest first by the files' own times.
+    std::vector<RecordingInfo> kept;
+    for (const auto& j : ListJournals(folder)) {
         if (j.Name.Kind == JournalKind::Unfinished)
             continue;
-        if (!removing && kept < maxFiles && j.Size <= maxBytes - bytes) {
-            ++kept;
-            bytes += j.Size;
-            continue;
-        }
-        removing = true; // this one and every older one
-        std::error_code ec;
-        fs::remove(j.File, ec);
+        RecordingInfo info = InspectRecording(j.File);
+        if (info.State == RecordingState::Damaged)
+            continue; // listed for the user to look at, never removed here
+        kept.push_back(std::move(info));
     }
+    std::stable_sort(kept.begin(), kept.end(), [](const RecordingInfo& a, const RecordingInfo& b) {
+        return std::tie(a.ModifiedMs, a.File) > std::tie(b.ModifiedMs, b.File);
+    });
+    const int64_t ageLimitMs = retention.KeepDays * 24 * 3600 * 1000;
+    std::vector<fs::path> removed;
+    for (size_t i = retention.KeepNewest; i < kept.size(); ++i) {
+        const RecordingInfo& r = kept[i];
+        if (nowMs - r.ModifiedMs <= ageLimitMs || HeldForThisRun(r.File))
+            continue;
+        std::error_code ec;
+        if (fs::remove(r.File, ec)) {
+            qCInfo(lcRecording).noquote()
+                << "removed" << RecordingPathText(r.File) << "(last written"
+                << QDateTime::fromMSecsSinceEpoch(r.ModifiedMs).toString(Qt::ISODate)
+                << "): older than" << retention.KeepDays << "days and beyond the"
+                << retention.KeepNewest << "newest";
+            removed.push_back(r.File);
+        } else if (ec) {
+            qCWarning(lcRecording).noquote() << "cannot remove" << RecordingPathText(r.File)
+                                             << QString::fromStdString(ec.message());
+        }
+    }
+    return removed;
+}
+
+void HoldForThisRun(const fs::path& file) {
+    std::lock_guard lock(g_heldMutex);
+    g_held.insert(file.lexically_normal());
+}
+
+bool HeldForThisRun(const fs::path& file) {
+    std::lock_guard lock(g_heldMutex);
+    return g_held.count(file.lexically_normal()) != 0;
+}
+
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // A file system without RENAME_NOREPLACE: a hard link fails on an existing target.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool JournalNameTaken(const fs::path& unfinished) {
+    std::string stem = unfinished.filename().native();
+    if (!stem.ends_with(UnfinishedSuffix))
+        return false;
+    stem.resize(stem.size() - UnfinishedSuffix.size());
+    const fs::path folder = unfinished.parent_path();
+    for (const std::string_view suffix : {UnfinishedSuffix, FinishedSuffix, RecoveredSuffix}) {
+        struct stat st {};
+        if (::lstat((folder / (stem + std::string(suffix))).c_str(), &st) == 0 || errno != ENOENT)
+            return true;
+    }
+    return false;
 }

@@ -140,7 +140,9 @@ protected:
                 folderSynced = true;
             }
             if (finish) {
-                if (::rename(s.OpenFile.c_str(), s.FinishedFile.c_str()) != 0)
+                // Never over another file: a journal that cannot take its name stays
+                // unfinished, and the next start recovers it.
+                if (!RenameNoReplace(s.OpenFile, s.FinishedFile))
                     s.Fail(RecordingFileError("rename", s.OpenFile, errno));
                 else if (const int err = SyncFolder(s.Folder); err != 0)
                     s.Fail(RecordingFileError("sync the folder", s.Folder, err));
@@ -183,6 +185,10 @@ RecordingJournal::RecordingJournal(const fs::path& folder, const RecordingHeader
     s.Clock = std::move(options.SteadyNowMs);
     s.CallerFile = folder;
 
+    if (folder.empty()) {
+        s.Fail(QStringLiteral("there is no folder for recordings (the user has no home folder)"));
+        return;
+    }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
@@ -199,6 +205,10 @@ RecordingJournal::RecordingJournal(const fs::path& folder, const RecordingHeader
         s.OpenFile = names.Unfinished;
         s.FinishedFile = names.Finished;
         s.CallerFile = s.OpenFile;
+        // Unique among all three names the journal may take, so that neither finishing nor a
+        // later recovery can meet a file of the same name.
+        if (JournalNameTaken(s.OpenFile))
+            continue;
         fd.Reset(
             ::open(s.OpenFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644));
         if (!fd && errno != EEXIST) {

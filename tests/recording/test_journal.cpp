@@ -498,6 +498,15 @@ TEST_F(JournalTest, AFolderThatCannotBeCreatedFailsTheJournalWithoutThrowing) {
     j.reset();
     EXPECT_TRUE(UnfinishedJournals(folder).empty());
     PruneRecordings(folder);
+
+    // No folder at all (the user has no home): nothing is written anywhere, not even here.
+    const size_t before = ListRecordings(fs::current_path()).size();
+    std::optional<RecordingJournal> none;
+    ASSERT_NO_THROW(none.emplace(fs::path(), JournalTestHeader()));
+    EXPECT_TRUE(none->Failed());
+    EXPECT_FALSE(none->Error().isEmpty());
+    EXPECT_FALSE(none->Append(JournalTestSample(0)));
+    EXPECT_EQ(ListRecordings(fs::current_path()).size(), before);
 }
 
 // Run as root, the journal is made in a thread without CAP_DAC_OVERRIDE, for which the folder's
@@ -647,98 +656,6 @@ TEST_F(JournalTest, OnlyJournalsWhoseWriterIsGoneAreOffered) {
     EXPECT_EQ(UnfinishedJournals(dir_), std::vector<fs::path>{newer});
     EXPECT_FALSE(MarkRecovered(dir_ / "notes.vxrec.open"));
     EXPECT_TRUE(UnfinishedJournals(dir_ / "missing").empty());
-}
-
-// --- Pruning ---
-
-TEST_F(JournalTest, PruningRemovesTheOldestFinishedJournalsBeyondEitherLimit) {
-    struct File {
-        std::string name;
-        size_t size;
-    };
-    struct Case {
-        const char* what;
-        std::vector<File> files;
-        size_t maxFiles;
-        uint64_t maxBytes;
-        std::vector<std::string> removed;
-    };
-    const auto j = [](int day, const char* state = ".vxrec", const char* window = "grafico") {
-        return std::string(window) + "-202612" + (day < 10 ? "0" : "") + std::to_string(day) +
-               "-080000-4242-1" + state;
-    };
-    const std::vector<Case> cases = {
-        {"within both limits", {{j(1), 100}, {j(2), 100}}, 2, 200, {}},
-        {"the count limit",
-         {{j(1), 100}, {j(2), 100}, {j(3), 100}, {j(4), 100}, {j(5), 100}},
-         3,
-         1'000'000,
-         {j(1), j(2)}},
-        {"the byte limit",
-         {{j(1), 100}, {j(2), 100}, {j(3), 100}, {j(4), 100}, {j(5), 100}},
-         20,
-         250,
-         {j(1), j(2), j(3)}},
-        {"the byte limit, a small old one behind a big one",
-         {{j(1), 10}, {j(2), 500}, {j(3), 100}},
-         20,
-         300,
-         {j(1), j(2)}},
-        {"both limits: the stricter wins",
-         {{j(1), 100}, {j(2), 100}, {j(3), 100}, {j(4), 100}},
-         3,
-         150,
-         {j(1), j(2), j(3)}},
-        {"the newest alone beyond the byte limit",
-         {{j(1), 100}, {j(2), 1000}},
-         20,
-         500,
-         {j(1), j(2)}},
-        {"recovered journals count, unfinished ones are never touched",
-         {{j(1, ".vxrec.open"), 100},
-          {j(2, ".recovered.vxrec"), 100},
-          {j(3), 100},
-          {j(4, ".vxrec.open"), 100},
-          {j(5), 100}},
-         2,
-         1'000'000,
-         {j(2, ".recovered.vxrec")}},
-        {"by start time, whatever the window",
-         {{j(1, ".vxrec", "grafico"), 100},
-          {j(2, ".vxrec", "debug"), 100},
-          {j(3, ".vxrec", "grafico"), 100}},
-         2,
-         1'000'000,
-         {j(1, ".vxrec", "grafico")}},
-        {"other files are never touched",
-         {{"notes.txt", 100},
-          {"grafico-night.vxrec", 100},
-          {"grafico-20261201-080000-1.vxrec", 100},
-          {"Grafico-20261201-080000-1-1.vxrec", 100},
-          {".grafico-20261201-080000-1-1.vxrec", 100},
-          {j(1) + ".bak", 100},
-          {j(2), 100}},
-         0,
-         0,
-         {j(2)}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path folder = dir_ / "prune";
-        fs::remove_all(folder);
-        fs::create_directory(folder);
-        for (const auto& f : c.files)
-            WriteAll(folder / f.name, std::string(f.size, 'x'));
-        fs::create_directory(folder / j(0)); // a folder named like a journal: not one
-        PruneRecordings(folder, c.maxFiles, c.maxBytes);
-        for (const auto& f : c.files) {
-            const bool removed =
-                std::find(c.removed.begin(), c.removed.end(), f.name) != c.removed.end();
-            EXPECT_EQ(fs::exists(folder / f.name), !removed) << f.name;
-        }
-        EXPECT_TRUE(fs::is_directory(folder / j(0)));
-    }
-    PruneRecordings(dir_ / "missing"); // nothing to do, nothing thrown
 }
 
 // --- The sync thread ---

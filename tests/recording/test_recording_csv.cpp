@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -87,14 +91,14 @@ TEST_F(ZoneTest, RowsCarryNumberLocalTimeAndBothValues) {
     } cases[] = {
         {',',
          {"\xEF\xBB\xBF"
-          "Campione;Data e ora;Velocità [m/s];Temperatura [°C]",
-          "1;2026-12-11 09:30:00;12,34;30,0", "2;2026-12-11 09:30:01;0,05;0,0",
-          "3;2026-12-11 09:31:01;655,35;200,0"}},
+          "Campione;Data e ora;Velocità [m/s];Temperatura [°C];UTC",
+          "1;2026-12-11 09:30:00;12,34;30,0;+01:00", "2;2026-12-11 09:30:01;0,05;0,0;+01:00",
+          "3;2026-12-11 09:31:01;655,35;200,0;+01:00"}},
         {'.',
          {"\xEF\xBB\xBF"
-          "Campione,Data e ora,Velocità [m/s],Temperatura [°C]",
-          "1,2026-12-11 09:30:00,12.34,30.0", "2,2026-12-11 09:30:01,0.05,0.0",
-          "3,2026-12-11 09:31:01,655.35,200.0"}},
+          "Campione,Data e ora,Velocità [m/s],Temperatura [°C],UTC",
+          "1,2026-12-11 09:30:00,12.34,30.0,+01:00", "2,2026-12-11 09:30:01,0.05,0.0,+01:00",
+          "3,2026-12-11 09:31:01,655.35,200.0,+01:00"}},
     };
     for (const Case& c : cases) {
         const std::string text =
@@ -115,18 +119,79 @@ TEST_F(ZoneTest, LocalTimeFollowsTheSummerTimeChange) {
         RecordingCsv({"n", "t", "a", "b", {}, {}}, 4, times.data(), zero.data(), zero.data(), '.');
     const std::vector<std::string> lines = Lines(text);
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], "1,2026-03-29 01:59:58,0,0");
-    EXPECT_EQ(lines[2], "2,2026-03-29 01:59:59,0,0");
-    EXPECT_EQ(lines[3], "3,2026-03-29 03:00:00,0,0");
-    EXPECT_EQ(lines[4], "4,2026-03-29 03:00:01,0,0");
+    EXPECT_EQ(lines[1], "1,2026-03-29 01:59:58,0,0,+01:00");
+    EXPECT_EQ(lines[2], "2,2026-03-29 01:59:59,0,0,+01:00");
+    EXPECT_EQ(lines[3], "3,2026-03-29 03:00:00,0,0,+02:00");
+    EXPECT_EQ(lines[4], "4,2026-03-29 03:00:01,0,0,+02:00");
+}
+
+// The hour that the autumn change repeats: every row's local time and offset name one instant,
+// and it is the record's own, as a spreadsheet user's script reads them back.
+TEST_F(ZoneTest, TheRepeatedAutumnHourIsToldApartByTheOffset) {
+    if (std::system("python3 -c '' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 not installed";
+    // Rome goes back from 03:00 to 02:00 at 01:00 UTC on 25 October 2026.
+    UseZone("Europe/Rome");
+    const int64_t change = 1792890000000; // 2026-10-25 01:00:00 UTC
+    std::vector<int64_t> times;
+    for (int64_t t = change - 3600 * 1000; t < change + 3600 * 1000; t += 61 * 1000)
+        times.push_back(t);
+    const std::vector<int32_t> zero(times.size(), 0);
+    const std::string text =
+        RecordingCsv({"n", "t", "a", "b", {}, {}}, static_cast<int32_t>(times.size()), times.data(),
+                     zero.data(), zero.data(), ',');
+    const std::string dir = testing::TempDir();
+    const std::string csv = dir + "/autumn.csv";
+    std::ofstream(csv, std::ios::binary) << text;
+    std::ofstream expected(dir + "/autumn.times");
+    for (int64_t t : times)
+        expected << t / 1000 << "\n";
+    expected.close();
+    const std::string script = R"(
+import csv, datetime, sys
+rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig'), delimiter=';'))
+want = [int(line) for line in open(sys.argv[2])]
+assert rows[0][-1] == 'UTC', rows[0]
+got = []
+for r in rows[1:]:
+    local = datetime.datetime.strptime(r[1], '%Y-%m-%d %H:%M:%S')
+    sign = -1 if r[-1][0] == '-' else 1
+    hours, minutes = r[-1][1:].split(':')
+    offset = datetime.timedelta(hours=int(hours), minutes=int(minutes)) * sign
+    got.append(int(local.replace(tzinfo=datetime.timezone(offset)).timestamp()))
+assert got == want, (got, want)
+)";
+    std::ofstream(dir + "/autumn.py") << script;
+    EXPECT_EQ(
+        std::system(("python3 " + dir + "/autumn.py " + csv + " " + dir + "/autumn.times").c_str()),
+        0);
+    // The same local time appears twice, once with each offset.
+    EXPECT_NE(text.find("2026-10-25 02:30:"), std::string::npos);
+}
+
+// A record time that no spreadsheet can hold (a damaged or crafted record) leaves the time
+// fields empty; the row keeps its shape.
+TEST(RecordingCsv, TimesOutsideTheYearsASpreadsheetHoldsAreEmptyFields) {
+    const std::vector<int64_t> times{INT64_MIN, -1, 253402300800000, INT64_MAX, 0};
+    const std::vector<int32_t> values(times.size(), 7);
+    const std::string text = RecordingCsv({"n", "t", "a", "b", {}, {}}, 5, times.data(),
+                                          values.data(), values.data(), ',');
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "1;;7;7;");
+    EXPECT_EQ(lines[2], "2;;7;7;");
+    EXPECT_EQ(lines[3], "3;;7;7;");
+    EXPECT_EQ(lines[4], "4;;7;7;");
+    EXPECT_EQ(lines[5].substr(0, 2), "5;");
+    EXPECT_NE(lines[5].find(";7;7;"), std::string::npos);
 }
 
 TEST(RecordingCsv, TitlesHoldingTheSeparatorOrQuotesAreQuoted) {
     const RecordingCsvLayout layout{"N;o", "Ora \"locale\"", "a,b", "c", {}, {}};
     const std::string semicolon = RecordingCsv(layout, 0, nullptr, nullptr, nullptr, ',');
-    EXPECT_EQ(semicolon, "\xEF\xBB\xBF\"N;o\";\"Ora \"\"locale\"\"\";a,b;c\r\n");
+    EXPECT_EQ(semicolon, "\xEF\xBB\xBF\"N;o\";\"Ora \"\"locale\"\"\";a,b;c;UTC\r\n");
     const std::string comma = RecordingCsv(layout, 0, nullptr, nullptr, nullptr, '.');
-    EXPECT_EQ(comma, "\xEF\xBB\xBFN;o,\"Ora \"\"locale\"\"\",\"a,b\",c\r\n");
+    EXPECT_EQ(comma, "\xEF\xBB\xBFN;o,\"Ora \"\"locale\"\"\",\"a,b\",c,UTC\r\n");
 }
 
 TEST(RecordingCsv, ProgressIsReportedAndCanStopTheWork) {

@@ -9,6 +9,7 @@
 // after a crash. A journal being written is locked (flock) by its writer, so one that is still
 // open and unlocked has lost its writer. Nothing here replaces an existing file: every rename
 // refuses a target that exists.
+#include "recording/Acquisition.h"
 #include "recording/RecordingFormat.h"
 
 #include <QDateTime>
@@ -24,9 +25,9 @@
 //     QT_LOGGING_RULES="vextor.recording.debug=true" vextor-config
 Q_DECLARE_LOGGING_CATEGORY(lcRecording)
 
-// The most samples a recording can hold (24 hours at one a second): reading stops there, so a
+// The most samples a recording can hold (an acquisition's capacity): reading stops there, so a
 // crafted or damaged file never takes more memory than a real recording.
-inline constexpr int64_t MaxRecordingSamples = 86400;
+inline constexpr int64_t MaxRecordingSamples = Acquisition::Capacity;
 
 struct Recording {
     RecordingHeader Header;

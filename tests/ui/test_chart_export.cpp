@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -136,9 +137,12 @@ TEST_F(ChartExport, TheDebugWindowExportsTheDiagnosticAsItsChartShowsIt) {
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")); // the byte order mark
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 4);
-    EXPECT_EQ(lines[0], QStringLiteral("Campione,Data e ora,Portata [m³/h],Diagnostica"));
-    // 3000 * 1200 / 4000 = 900, drawn ten times larger on a flow's scale.
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",4000,9000"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Campione,Data e ora,Portata [m³/h],Diagnostica,UTC"));
+    // 3000 * 1200 / 4000 = 900, drawn ten times larger on a flow's scale; then the UTC offset.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(",4000,9000,[+-]\\d\\d:\\d\\d$"))
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
 }
 
 TEST_F(ChartExport, TheRightClickMenuOffersTheExportsInTheActiveLanguage) {

@@ -294,6 +294,10 @@
         <source>Mes08</source>
         <translation>A recording of %1 from %2 was recovered: it can be viewed in &quot;Grafico&quot;, &quot;DEBUG&quot;.</translation>
     </message>
+    <message>
+        <source>Mes09</source>
+        <translation>More recordings recovered: %1, in &quot;Recordings&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>TDiagnoseForm</name>

@@ -294,6 +294,10 @@
         <source>Mes08</source>
         <translation>Recuperata una registrazione di %1 del %2: si può vedere in &quot;Grafico&quot;, &quot;DEBUG&quot;.</translation>
     </message>
+    <message>
+        <source>Mes09</source>
+        <translation>Altre registrazioni recuperate: %1, in &quot;Registrazioni&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>TDiagnoseForm</name>

@@ -169,6 +169,7 @@ void CreateWindows() {
 }
 
 void DestroyWindows() {
+    StopRecovery(); // nothing is shown in windows that are going
     if (GraficoForm != nullptr)
         GraficoForm->ShowDebugWindow = {};
     Destroy(g_debug, DebugForm);
@@ -186,6 +187,6 @@ void DestroyWindows() {
 void StartApplication() {
     CreateWindows();
     MainForm->show(); // FormShow
-    // A recording the last run left unfinished comes back in its window.
-    RecoverRecordings(RecordingsFolder());
+    // The recordings the last run left unfinished come back, found off the UI thread.
+    StartRecovery(RecordingsFolder());
 }

@@ -56,6 +56,7 @@ void CreateWindows();
 // the tables and the link that the others look at). Does nothing for windows that do not exist.
 void DestroyWindows();
 // The start of the program: creates the windows, shows the main window (its first showing reads
-// the settings and starts the port search) and brings back the recordings the last run left
-// unfinished in the recordings folder. main() runs it before the message loop.
+// the settings and starts the port search) and starts bringing back the recordings the last run
+// left unfinished in the recordings folder (they appear once found). main() runs it before the
+// message loop.
 void StartApplication();

@@ -74,7 +74,9 @@ void TChartForm::StartJournal() {
 }
 
 void TChartForm::FinishJournal() {
-    if (journalOpen_)
+    // Also after a write failure: what was written is a finished recording, not one the next
+    // start should report as left by a crash. Finishing twice does nothing.
+    if (journal_ != nullptr)
         journal_->Finish();
     journalOpen_ = false;
 }
@@ -104,6 +106,8 @@ bool TChartForm::LoadRecording(const Recording& recording) {
                                    ? header.Start.toMSecsSinceEpoch()
                                    : (samples.empty() ? 0 : samples.front().TimeMs));
     recorded_ = RecordedOutput{header.OutputIndex, header.OutputTitle, header.FullScale};
+    if (!recording.File.empty())
+        HoldForThisRun(recording.File); // never removed while it may be on the screen
     Timer2.stop();
     SpeedButton2.setEnabled(true);
     Replot();

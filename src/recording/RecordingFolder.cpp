@@ -327,6 +327,29 @@ std::optional<fs::path> MarkRecovered(const fs::path& file, bool syncFolder) {
     return target;
 }
 
+RecoveredRecordings RecoverUnfinished(const fs::path& folder) {
+    RecoveredRecordings result;
+    std::vector<QString> shown; // the recorders whose newest is read already
+    for (const fs::path& file : UnfinishedJournals(folder)) { // newest first
+        const std::optional<fs::path> marked = MarkRecovered(file, false);
+        const fs::path now = marked ? *marked : file;
+        HoldForThisRun(now);
+        result.All.push_back(now);
+        RecordingInfo info = InspectRecording(now);
+        if (info.State == RecordingState::Damaged || info.Samples == 0 ||
+            std::find(shown.begin(), shown.end(), info.Header.Window) != shown.end())
+            continue;
+        std::optional<Recording> recording = ReadRecording(now);
+        if (!recording || recording->Samples.empty())
+            continue;
+        shown.push_back(info.Header.Window);
+        result.Newest.push_back(std::move(*recording));
+    }
+    if (!result.All.empty())
+        SyncFolder(folder);
+    return result;
+}
+
 RecordingInfo InspectRecording(const fs::path& file) {
     RecordingInfo info;
     info.File = file;
@@ -399,10 +422,12 @@ std::vector<fs::path> PruneRecordings(const fs::path& folder, int64_t nowMs,
         std::error_code ec;
         if (fs::remove(r.File, ec)) {
             qCInfo(lcRecording).noquote()
-                << "removed" << RecordingPathText(r.File) << "(last written"
-                << QDateTime::fromMSecsSinceEpoch(r.ModifiedMs).toString(Qt::ISODate)
-                << "): older than" << retention.KeepDays << "days and beyond the"
-                << retention.KeepNewest << "newest";
+                << QStringLiteral("removed %1 (last written %2): older than %3 days and beyond "
+                                  "the %4 newest")
+                       .arg(RecordingPathText(r.File),
+                            QDateTime::fromMSecsSinceEpoch(r.ModifiedMs).toString(Qt::ISODate))
+                       .arg(retention.KeepDays)
+                       .arg(static_cast<qulonglong>(retention.KeepNewest));
             removed.push_back(r.File);
         } else if (ec) {
             qCWarning(lcRecording).noquote() << "cannot remove" << RecordingPathText(r.File)

@@ -94,6 +94,17 @@ std::vector<std::filesystem::path> UnfinishedJournals(const std::filesystem::pat
 std::optional<std::filesystem::path> MarkRecovered(const std::filesystem::path& file,
                                                    bool syncFolder = true);
 
+// What a start-up recovery found and did: every journal a run left unfinished is marked
+// recovered and held for this run, so none is lost or offered twice; the newest of each recorder
+// that holds samples is read back (at most a day's samples) for its window to show. Only headers
+// are read of the others, and the folder is synced once at the end, so a crowded folder costs
+// little.
+struct RecoveredRecordings {
+    std::vector<Recording> Newest;          // one per recorder (Header.Window), newest first
+    std::vector<std::filesystem::path> All; // every journal recovered, by its new name
+};
+RecoveredRecordings RecoverUnfinished(const std::filesystem::path& folder);
+
 // How long the housekeeping keeps finished and recovered recordings: a recording is removed
 // only when it is both older than KeepDays and beyond the KeepNewest newest.
 struct RecordingRetention {

@@ -19,9 +19,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -31,6 +37,61 @@ struct Stored {
     int32_t primary;
     int32_t secondary;
     int64_t timeMs;
+};
+
+std::string TwoDigits(int n) {
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+void SetModified(const fs::path& file, int64_t ms) {
+    const timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    const timespec times[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// A journal as the chart windows write it, with `samples` records, last written at modifiedMs.
+fs::path WriteJournal(const fs::path& file, const QString& window, int samples,
+                      int64_t modifiedMs) {
+    RecordingHeader h;
+    h.Window = window;
+    h.Start = QDateTime::fromMSecsSinceEpoch(modifiedMs - samples * 1000LL);
+    h.OutputIndex = 1;
+    h.OutputTitle = QStringLiteral("Portata [m³/h]");
+    h.Unit = QStringLiteral("m³/h");
+    h.FullScale = 500;
+    std::string bytes = recording_format::EncodeHeader(h, h.Start).toStdString();
+    for (int i = 0; i < samples; ++i) {
+        unsigned char r[recording_format::RecordSize];
+        recording_format::EncodeRecord(r, {h.Start.toMSecsSinceEpoch() + i * 1000LL, i, 200},
+                                       static_cast<uint32_t>(i));
+        bytes.append(reinterpret_cast<const char*>(r), sizeof r);
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+    SetModified(file, modifiedMs);
+    return file;
+}
+
+// RLIMIT_FSIZE for this process while it lives, as a full disk: a write that would make a file
+// larger fails with EFBIG (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
 };
 
 // The windows on their own tables, journalling into a folder of the test's own.
@@ -138,6 +199,36 @@ TEST_F(ChartJournal, AnUnwritableFolderLeavesTheAcquisitionRunningAndSaysSoOnce)
     grafico.Timer2Timer();
     EXPECT_TRUE(grafico.JournalProblem().isEmpty());
     EXPECT_FALSE(grafico.LabelRec.isVisible());
+}
+
+// The disk fills up during an acquisition: "Stop ADQ" still finishes the journal with what it
+// holds, so the next start does not report a crash that never happened.
+TEST_F(ChartJournal, StopAfterAWriteFailureFinishesTheJournal) {
+    TGraficoForm grafico(tables, Sources());
+    grafico.SpeedButton2Click();
+    grafico.Timer2.stop();
+    grafico.AddSample(1, 2);
+    grafico.AddSample(3, 4);
+    ASSERT_NE(grafico.Journal(), nullptr);
+    const fs::path open = grafico.Journal()->File();
+    {
+        // The file may not grow by a whole record more (as on a full disk).
+        const FileSizeLimit limit(fs::file_size(open) + 30);
+        for (int i = 0; i < 3; ++i)
+            grafico.AddSample(5 + i, 6);
+    }
+    ASSERT_FALSE(grafico.JournalProblem().isEmpty());
+    EXPECT_EQ(grafico.Samples().SampleCount(), 5); // the acquisition went on in memory
+    grafico.SpeedButton3Click();
+    const_cast<RecordingJournal*>(grafico.Journal())->WaitIdle();
+    EXPECT_TRUE(UnfinishedJournals(folder).empty()) << "left as if the program had died";
+    EXPECT_FALSE(fs::exists(open));
+    const auto list = ListRecordings(folder);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].State, RecordingState::Finished);
+    const std::optional<Recording> read = ReadRecording(list[0].File);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_GE(read->Samples.size(), 3u); // every whole record written before the disk was full
 }
 
 // The application's window set, recovering from the recordings folder under XDG_DATA_HOME.
@@ -265,6 +356,8 @@ TEST_F(ChartRecovery, TheStartOfTheProgramBringsBackWhatTheLastRunLeftUnfinished
     StartApplication();
     MainForm->TimerConnect.stop(); // no sensor: no port is probed
     EXPECT_TRUE(MainForm->isVisible());
+    // Found off the UI thread, shown as soon as the event loop runs.
+    ASSERT_TRUE(SpinUntil([] { return GraficoForm->ShowsLoadedRecording(); }, 20000));
     EXPECT_EQ(GraficoForm->Samples().SampleCount(), 65);
     EXPECT_EQ(GraficoForm->Samples().PrimarySample(64), 364);
     EXPECT_TRUE(GraficoForm->ShowsLoadedRecording());
@@ -289,6 +382,109 @@ TEST_F(ChartRecovery, TheNoticeIsInTheActiveLanguage) {
     EXPECT_TRUE(notice.startsWith(QStringLiteral("A recording of 0:00:01 from ")))
         << notice.toStdString();
     EXPECT_TRUE(notice.endsWith(QStringLiteral("it can be viewed in \"Grafico\".")));
+}
+
+// A start never loses a recording it finds: every unfinished journal is recovered, whatever
+// else is in the folder, and stays reachable; the newest of each window is shown.
+TEST_F(ChartRecovery, EveryUnfinishedRecordingIsRecoveredAndKept) {
+    fs::create_directories(Recordings());
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    // 20 short finished recordings, newer than everything else.
+    for (int i = 0; i < 20; ++i)
+        WriteJournal(Recordings() / ("grafico-20261212-1000" + TwoDigits(i) + "-7-1.vxrec"),
+                     QStringLiteral("Grafico"), 2, now - 60'000);
+    // A long night on the debug window, left unfinished, and older than all of them; two
+    // unfinished acquisitions; and many small ones a crashing run left behind.
+    const fs::path night = WriteJournal(Recordings() / "debug-20261211-080000-5-1.vxrec.open",
+                                        QStringLiteral("Debug"), 3600, now - 3 * 3'600'000);
+    WriteJournal(Recordings() / "grafico-20261211-090000-5-2.vxrec.open", QStringLiteral("Grafico"),
+                 30, now - 2 * 3'600'000);
+    WriteJournal(Recordings() / "grafico-20261211-100000-5-3.vxrec.open", QStringLiteral("Grafico"),
+                 40, now - 3'600'000);
+    for (int i = 0; i < 3000; ++i)
+        WriteJournal(Recordings() /
+                         ("grafico-20261101-000000-6-" + std::to_string(i) + ".vxrec.open"),
+                     QStringLiteral("Grafico"), 1, now - 40 * 86'400'000LL);
+
+    CreateWindows();
+    MainForm->show();
+    const QString notice = RecoverRecordings(Recordings());
+    EXPECT_EQ(DebugForm->Samples().SampleCount(), 3600);
+    EXPECT_EQ(GraficoForm->Samples().SampleCount(), 40); // the newest by its start
+    EXPECT_TRUE(notice.contains(QStringLiteral("Altre registrazioni recuperate: 3001")))
+        << notice.toStdString();
+
+    size_t recovered = 0;
+    for (const RecordingInfo& r : ListRecordings(Recordings()))
+        recovered += r.State == RecordingState::Recovered ? 1 : 0;
+    EXPECT_EQ(recovered, 3003u);
+    EXPECT_TRUE(fs::exists(Recordings() / "debug-20261211-080000-5-1.recovered.vxrec"));
+    EXPECT_FALSE(fs::exists(night));
+    // Held for this run, whatever the housekeeping would say of them.
+    PruneRecordings(Recordings(), now + 1000LL * 86'400'000, {0, 0});
+    recovered = 0;
+    for (const RecordingInfo& r : ListRecordings(Recordings()))
+        recovered += r.State == RecordingState::Recovered ? 1 : 0;
+    EXPECT_EQ(recovered, 3003u);
+}
+
+// The housekeeping at the program's start: of 150 finished recordings over 200 days, exactly the
+// ones older than 90 days beyond the newest 100 go; nothing unfinished, damaged or large does.
+TEST_F(ChartRecovery, TheStartKeepsTheNewestHundredAndEverythingYoungerThanNinetyDays) {
+    fs::create_directories(Recordings());
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const int64_t day = 86'400'000;
+    struct Kept {
+        fs::path file;
+        int64_t modified;
+    };
+    std::vector<Kept> finished;
+    for (int i = 0; i < 150; ++i) {
+        const int64_t modified = now - (i * 200 * day) / 150 - 3'600'000;
+        finished.push_back(
+            {WriteJournal(Recordings() / ("grafico-2026" + TwoDigits(1 + i % 12) + "01-000000-8-" +
+                                          std::to_string(i) + ".vxrec"),
+                          QStringLiteral("Grafico"), 5, modified),
+             modified});
+    }
+    // One of 250 MB, finished a hundred days ago: it counts among the recordings, no more.
+    const fs::path large = WriteJournal(Recordings() / "grafico-20260901-000000-9-1.vxrec",
+                                        QStringLiteral("Grafico"), 5, now);
+    fs::resize_file(large, 250ull * 1024 * 1024);
+    SetModified(large, now - 100 * day);
+    finished.push_back({large, now - 100 * day});
+    std::vector<fs::path> alwaysKept;
+    for (int i = 0; i < 3; ++i)
+        alwaysKept.push_back(WriteJournal(
+            Recordings() / ("debug-20260301-000000-9-" + std::to_string(10 + i) + ".vxrec.open"),
+            QStringLiteral("Debug"), 5 + i, now - 300 * day));
+    const fs::path damaged = Recordings() / "grafico-20260101-000000-9-20.vxrec";
+    std::ofstream(damaged, std::ios::binary) << "VEXTOR-RECORDING 1\nwindow=Grafico\n";
+    SetModified(damaged, now - 300 * day);
+
+    // What must go: beyond the newest 100 by the files' times, and older than 90 days.
+    std::sort(finished.begin(), finished.end(),
+              [](const Kept& a, const Kept& b) { return a.modified > b.modified; });
+    std::vector<fs::path> gone;
+    for (size_t i = 100; i < finished.size(); ++i)
+        if (now - finished[i].modified > 90 * day)
+            gone.push_back(finished[i].file);
+    ASSERT_EQ(gone.size(), 51u); // of 151: the large one is among them
+
+    StartApplication();
+    MainForm->TimerConnect.stop(); // no sensor: no port is probed
+    ASSERT_TRUE(SpinUntil([] { return DebugForm->ShowsLoadedRecording(); }, 20000));
+    ASSERT_TRUE(SpinUntil([&] { return !fs::exists(gone.back()); }, 20000));
+    for (const Kept& f : finished) {
+        const bool shouldGo = std::find(gone.begin(), gone.end(), f.file) != gone.end();
+        EXPECT_EQ(fs::exists(f.file), !shouldGo) << f.file;
+    }
+    EXPECT_TRUE(fs::exists(damaged));
+    for (const fs::path& f : alwaysKept) {
+        std::string recovered = f.filename().string();
+        recovered.replace(recovered.find(".vxrec.open"), 11, ".recovered.vxrec");
+        EXPECT_TRUE(fs::exists(f.parent_path() / recovered)) << recovered;
+    }
 }
 
 } // namespace

@@ -38,6 +38,16 @@ QString FileText(const fs::path& file) {
     return QDir::toNativeSeparators(RecordingPathText(file));
 }
 
+// Why a file is damaged, as its row says it: the row is the file, so its folder goes.
+QString RowProblem(const RecordingInfo& info) {
+    const QString quoted = '"' + RecordingPathText(info.File) + '"';
+    QString text = info.Problem;
+    if (text.startsWith(quoted + QStringLiteral(": ")))
+        text.remove(0, quoted.size() + 2);
+    const QString name = QString::fromStdString(info.File.filename().string());
+    return text.replace(quoted, '"' + name + '"');
+}
+
 } // namespace
 
 TRecordingsForm::TRecordingsForm(TChartForm& grafico, TChartForm& debug, QWidget* mainWindow)
@@ -94,7 +104,7 @@ void TRecordingsForm::SetupControls() {
     QHeaderView& header = *ListView1.header();
     header.setStretchLastSection(true);
     header.setSectionsMovable(false);
-    const int widths[ColumnCount] = {90, 165, 85, 85, 235, 0};
+    const int widths[ColumnCount] = {90, 165, 80, 85, 215, 0};
     for (int c = 0; c < ColState; ++c)
         ListView1.setColumnWidth(c, widths[c]);
     ListView1.installEventFilter(this);
@@ -187,7 +197,7 @@ QString TRecordingsForm::StateText(const RecordingInfo& info) const {
     case RecordingState::Damaged:
         break;
     }
-    return Text("Sta05").arg(info.Problem);
+    return Text("Sta05").arg(RowProblem(info));
 }
 
 void TRecordingsForm::FillList() {

@@ -216,9 +216,11 @@ TEST_F(RecordingsWindow, ListsEveryRecordingNewestFirstWithItsWindowStartDuratio
         EXPECT_TRUE(row.text(TRecordingsForm::ColState).startsWith(e.state))
             << row.text(TRecordingsForm::ColState).toStdString();
     }
-    // The damaged one says why.
-    EXPECT_TRUE(Row(1).text(TRecordingsForm::ColState).endsWith(form->Listed()[1].Problem));
-    EXPECT_FALSE(form->Listed()[1].Problem.isEmpty());
+    // The damaged one says why, naming the file without its folder (the tool tip has it all).
+    EXPECT_EQ(Row(1).text(TRecordingsForm::ColState),
+              "Danneggiata: \"grafico-20240312-120000-4242-4.vxrec\" is not a Vextor recording "
+              "journal");
+    EXPECT_TRUE(Row(1).toolTip(TRecordingsForm::ColState).contains(form->Listed()[1].Problem));
 
     // Shown again: what changed on disk meanwhile is there.
     form->hide();

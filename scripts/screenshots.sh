@@ -51,3 +51,18 @@ if command -v xdotool >/dev/null; then
 else
     echo "xdotool not installed: docs/chart-menu.png not taken"
 fi
+# The recordings window with recordings of every state, Italian and English, under Xvfb with a
+# window manager for its frame: docs/recordings-it.png and docs/recordings-en.png.
+if command -v openbox >/dev/null; then
+    for lang in it en; do
+        xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+            openbox >/dev/null 2>&1 & wm=$!
+            sleep 1
+            QT_QPA_PLATFORM=xcb "$1" "$2" "$3" >/dev/null
+            kill $wm' _ "$build/tools/recordings-shot/vextor-recordings-shot" \
+            "$PWD/docs/recordings-$lang.png" "$lang"
+        echo "docs/recordings-$lang.png"
+    done
+else
+    echo "openbox not installed: docs/recordings-*.png not taken"
+fi

@@ -267,6 +267,14 @@
         <translation>Reconnect automatically</translation>
     </message>
     <message>
+        <source>Tools1.Caption</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>Recordings1.Caption</source>
+        <translation>Recordings…</translation>
+    </message>
+    <message>
         <source>Label6.Caption</source>
         <translation type="unfinished"></translation>
     </message>
@@ -347,6 +355,14 @@
     <message>
         <source>Exp02</source>
         <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>Exp03</source>
+        <translation>Open recording…</translation>
+    </message>
+    <message>
+        <source>Ttl01</source>
+        <translation>recording of %1</translation>
     </message>
     <message>
         <source>Csv01</source>
@@ -464,6 +480,117 @@
     <message>
         <source>ButtonABORT.Caption</source>
         <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>TRecordingsForm</name>
+    <message>
+        <source>RecordingsForm.Caption</source>
+        <translation>Recordings</translation>
+    </message>
+    <message>
+        <source>SpeedButton1.Caption</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>SpeedButton2.Caption</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>SpeedButton3.Caption</source>
+        <translation>Open file…</translation>
+    </message>
+    <message>
+        <source>SpeedButton4.Caption</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>SpeedButton5.Caption</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Col01</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Col02</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Col03</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Col04</source>
+        <translation>Samples</translation>
+    </message>
+    <message>
+        <source>Col05</source>
+        <translation>Output type</translation>
+    </message>
+    <message>
+        <source>Col06</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Sta01</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>Sta02</source>
+        <translation>Recovered</translation>
+    </message>
+    <message>
+        <source>Sta03</source>
+        <translation>Unfinished</translation>
+    </message>
+    <message>
+        <source>Sta04</source>
+        <translation>Being recorded</translation>
+    </message>
+    <message>
+        <source>Sta05</source>
+        <translation>Damaged: %1</translation>
+    </message>
+    <message>
+        <source>Win01</source>
+        <translation>Graphics</translation>
+    </message>
+    <message>
+        <source>Win02</source>
+        <translation>DEBUG</translation>
+    </message>
+    <message>
+        <source>Msg01</source>
+        <translation>Cannot open the recording: %1</translation>
+    </message>
+    <message>
+        <source>Msg02</source>
+        <translation>The &quot;%1&quot; window is acquiring: press &quot;Stop ADQ&quot; before opening a recording.</translation>
+    </message>
+    <message>
+        <source>Msg03</source>
+        <translation>Delete the selected recording?</translation>
+    </message>
+    <message>
+        <source>Msg04</source>
+        <translation>Delete the %1 selected recordings?</translation>
+    </message>
+    <message>
+        <source>Msg05</source>
+        <translation>A recording under way cannot be deleted: %1</translation>
+    </message>
+    <message>
+        <source>Msg06</source>
+        <translation>Cannot delete &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Dlg01</source>
+        <translation>Open a recording</translation>
+    </message>
+    <message>
+        <source>Flt01</source>
+        <translation>Recordings (*.vxrec *.vxrec.open)</translation>
     </message>
 </context>
 </TS>

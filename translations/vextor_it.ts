@@ -267,6 +267,14 @@
         <translation>Riconnessione automatica</translation>
     </message>
     <message>
+        <source>Tools1.Caption</source>
+        <translation>Strumenti</translation>
+    </message>
+    <message>
+        <source>Recordings1.Caption</source>
+        <translation>Registrazioni…</translation>
+    </message>
+    <message>
         <source>Label6.Caption</source>
         <translation>Batch</translation>
     </message>
@@ -347,6 +355,14 @@
     <message>
         <source>Exp02</source>
         <translation>Salva immagine…</translation>
+    </message>
+    <message>
+        <source>Exp03</source>
+        <translation>Apri registrazione…</translation>
+    </message>
+    <message>
+        <source>Ttl01</source>
+        <translation>registrazione del %1</translation>
     </message>
     <message>
         <source>Csv01</source>
@@ -464,6 +480,117 @@
     <message>
         <source>ButtonABORT.Caption</source>
         <translation>Abbandona</translation>
+    </message>
+</context>
+<context>
+    <name>TRecordingsForm</name>
+    <message>
+        <source>RecordingsForm.Caption</source>
+        <translation>Registrazioni</translation>
+    </message>
+    <message>
+        <source>SpeedButton1.Caption</source>
+        <translation>Apri</translation>
+    </message>
+    <message>
+        <source>SpeedButton2.Caption</source>
+        <translation>Elimina</translation>
+    </message>
+    <message>
+        <source>SpeedButton3.Caption</source>
+        <translation>Apri file…</translation>
+    </message>
+    <message>
+        <source>SpeedButton4.Caption</source>
+        <translation>Aggiorna</translation>
+    </message>
+    <message>
+        <source>SpeedButton5.Caption</source>
+        <translation>ESCI</translation>
+    </message>
+    <message>
+        <source>Col01</source>
+        <translation>Finestra</translation>
+    </message>
+    <message>
+        <source>Col02</source>
+        <translation>Inizio</translation>
+    </message>
+    <message>
+        <source>Col03</source>
+        <translation>Durata</translation>
+    </message>
+    <message>
+        <source>Col04</source>
+        <translation>Campioni</translation>
+    </message>
+    <message>
+        <source>Col05</source>
+        <translation>Tipo uscita</translation>
+    </message>
+    <message>
+        <source>Col06</source>
+        <translation>Stato</translation>
+    </message>
+    <message>
+        <source>Sta01</source>
+        <translation>Terminata</translation>
+    </message>
+    <message>
+        <source>Sta02</source>
+        <translation>Recuperata</translation>
+    </message>
+    <message>
+        <source>Sta03</source>
+        <translation>Non terminata</translation>
+    </message>
+    <message>
+        <source>Sta04</source>
+        <translation>In registrazione</translation>
+    </message>
+    <message>
+        <source>Sta05</source>
+        <translation>Danneggiata: %1</translation>
+    </message>
+    <message>
+        <source>Win01</source>
+        <translation>Grafico</translation>
+    </message>
+    <message>
+        <source>Win02</source>
+        <translation>DEBUG</translation>
+    </message>
+    <message>
+        <source>Msg01</source>
+        <translation>Impossibile aprire la registrazione: %1</translation>
+    </message>
+    <message>
+        <source>Msg02</source>
+        <translation>La finestra &quot;%1&quot; sta acquisendo: premere &quot;Stop ADQ&quot; prima di aprire una registrazione.</translation>
+    </message>
+    <message>
+        <source>Msg03</source>
+        <translation>Eliminare la registrazione selezionata?</translation>
+    </message>
+    <message>
+        <source>Msg04</source>
+        <translation>Eliminare le %1 registrazioni selezionate?</translation>
+    </message>
+    <message>
+        <source>Msg05</source>
+        <translation>Una registrazione in corso non si può eliminare: %1</translation>
+    </message>
+    <message>
+        <source>Msg06</source>
+        <translation>Impossibile eliminare &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Dlg01</source>
+        <translation>Apri una registrazione</translation>
+    </message>
+    <message>
+        <source>Flt01</source>
+        <translation>Registrazioni (*.vxrec *.vxrec.open)</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "app/About.h"
 #include "app/Windows.h"
 #include "charts/Grafico.h"
+#include "charts/Recordings.h"
 #include "config/Saverec.h"
 #include "diag/Diagnose.h"
 #include "ident/Pwd.h"
@@ -208,7 +209,7 @@ TMainForm::TMainForm(QWidget* parent)
     connect(&TimerConnect, &QTimer::timeout, this, Guarded([this] { TimerConnectTimer(); }));
     connect(&TimerSearch, &QTimer::timeout, this, Guarded([this] { TimerSearchTimer(); }));
 
-    // Menus: "Lingua" and "Info".
+    // Menus: "Lingua", "Strumenti" and "Info".
     MainMenu1.setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1.setNativeMenuBar(false);
     N1.setObjectName(QStringLiteral("N1"));
@@ -232,12 +233,19 @@ TMainForm::TMainForm(QWidget* parent)
     Info1.addAction(&A1);
     Info1.addSeparator();
     Info1.addAction(&AutoConnect1);
+    Tools1.setObjectName(QStringLiteral("Tools1"));
+    Tools1.setTitle(QStringLiteral("Strumenti"));
+    Recordings1.setObjectName(QStringLiteral("Recordings1"));
+    Recordings1.setText(QStringLiteral("Registrazioni…"));
+    Tools1.addAction(&Recordings1);
     MainMenu1.addMenu(&N1);
+    MainMenu1.addMenu(&Tools1);
     MainMenu1.addMenu(&Info1);
     connect(&Italiano1, &QAction::triggered, this, Guarded([this] { Italiano1Click(); }));
     connect(&Inglese1, &QAction::triggered, this, Guarded([this] { Inglese1Click(); }));
     connect(&Help1, &QAction::triggered, this, Guarded([this] { Help1Click(); }));
     connect(&A1, &QAction::triggered, this, Guarded([this] { A1Click(); }));
+    connect(&Recordings1, &QAction::triggered, this, Guarded([this] { Recordings1Click(); }));
     connect(&AutoConnect1, &QAction::triggered, this, Guarded([this] { AutoConnect1Click(); }));
 
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this); // owned by the window
@@ -668,6 +676,10 @@ void TMainForm::Edit2DblClick() {
 
 void TMainForm::A1Click() {
     ShowWindow(InfoForm, false);
+}
+
+void TMainForm::Recordings1Click() {
+    ShowWindow(RecordingsForm);
 }
 
 void TMainForm::Help1Click() {

@@ -154,9 +154,10 @@ public:
     // Menus.
     void Italiano1Click(); // raise EIniFileException when the settings file cannot be written
     void Inglese1Click();
-    void Help1Click(); // help contents
-    void FormHelp();   // F1: topic HelpContext
-    void A1Click();    // About window
+    void Help1Click();       // help contents
+    void FormHelp();         // F1: topic HelpContext
+    void A1Click();          // About window
+    void Recordings1Click(); // "Registrazioni…": the recordings window
     // "Riconnessione automatica": switches AutoConnect and writes it to the settings file first
     // (raises EIniFileException when it cannot be written; nothing changes then).
     void AutoConnect1Click();
@@ -205,6 +206,8 @@ public:
     QMenu N1{&MainMenu1};
     QAction Italiano1{&N1};
     QAction Inglese1{&N1};
+    QMenu Tools1{&MainMenu1};
+    QAction Recordings1{&Tools1};
     QMenu Info1{&MainMenu1};
     QAction Help1{&Info1};
     QAction A1{&Info1};

@@ -5,6 +5,7 @@
 #include "app/Recovery.h"
 #include "charts/Debug.h"
 #include "charts/Grafico.h"
+#include "charts/Recordings.h"
 #include "config/Saverec.h"
 #include "diag/Diagnose.h"
 #include "ident/Pwd.h"
@@ -26,6 +27,7 @@ TSaveRecalForm* SaveRecalForm = nullptr;
 TPwdForm* PwdForm = nullptr;
 TSNForm* SNForm = nullptr;
 TDebugForm* DebugForm = nullptr;
+TRecordingsForm* RecordingsForm = nullptr;
 
 namespace {
 
@@ -40,6 +42,7 @@ std::unique_ptr<TSaveRecalForm> g_saveRecal;
 std::unique_ptr<TPwdForm> g_pwd;
 std::unique_ptr<TSNForm> g_sn;
 std::unique_ptr<TDebugForm> g_debug;
+std::unique_ptr<TRecordingsForm> g_recordings;
 
 // The poller of the main window's current connection, if any.
 TComThread* CurrentPoller() {
@@ -162,6 +165,10 @@ void CreateWindows() {
         Create(g_debug, DebugForm, MainForm->Tables, MainChartSources(),
                static_cast<QWidget*>(MainForm));
         GraficoForm->ShowDebugWindow = [] { ShowWindow(DebugForm); };
+        // 11. The recordings, opened into the two chart windows; shown from the main window's
+        // "Strumenti" menu and the charts' right-click menu.
+        Create(g_recordings, RecordingsForm, static_cast<TChartForm&>(*GraficoForm),
+               static_cast<TChartForm&>(*DebugForm), static_cast<QWidget*>(MainForm));
     } catch (...) {
         DestroyWindows();
         throw;
@@ -172,6 +179,7 @@ void DestroyWindows() {
     StopRecovery(); // nothing is shown in windows that are going
     if (GraficoForm != nullptr)
         GraficoForm->ShowDebugWindow = {};
+    Destroy(g_recordings, RecordingsForm);
     Destroy(g_debug, DebugForm);
     Destroy(g_sn, SNForm);
     Destroy(g_pwd, PwdForm);

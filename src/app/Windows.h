@@ -17,6 +17,7 @@ class TSaveRecalForm;
 class TPwdForm;
 class TSNForm;
 class TDebugForm;
+class TRecordingsForm;
 class QWidget;
 
 extern TMainForm* MainForm;
@@ -29,6 +30,7 @@ extern TSaveRecalForm* SaveRecalForm;
 extern TPwdForm* PwdForm;
 extern TSNForm* SNForm;
 extern TDebugForm* DebugForm;
+extern TRecordingsForm* RecordingsForm;
 
 // Shows a window and raises it; with activate, it also takes the focus. Nothing for null.
 void ShowWindow(QWidget* window, bool activate = true);

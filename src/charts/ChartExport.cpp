@@ -25,6 +25,10 @@ void TChartForm::SetupChartMenu() {
     SaveImageAction->setObjectName(QStringLiteral("SaveImageAction"));
     connect(ExportDataAction, &QAction::triggered, this, Guarded([this] { ExportDataClick(); }));
     connect(SaveImageAction, &QAction::triggered, this, Guarded([this] { SaveImageClick(); }));
+    ChartMenu.addSeparator();
+    OpenRecordingAction = ChartMenu.addAction(QString());
+    OpenRecordingAction->setObjectName(QStringLiteral("OpenRecordingAction"));
+    OpenRecordingAction->setVisible(false);
     RetranslateBase();
 }
 

@@ -153,6 +153,24 @@ void TChartForm::SetupControls() {
     for (const auto& [button, handler] : handlers)
         connect(button, &QPushButton::clicked, this,
                 Guarded([this, h = handler] { (this->*h)(); }));
+    // "Start ADQ" ends the showing of a loaded recording: the title at once.
+    connect(&SpeedButton2, &QPushButton::clicked, this, [this] { ShowRecordingTitle(); });
+}
+
+void TChartForm::ShowRecordingTitle() {
+    if (windowTitle() != shownTitle_)
+        plainTitle_ = windowTitle(); // set by the window, or by a language switch
+    QString title = plainTitle_;
+    if (recorded_) {
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(
+            acquisition_.StartMs() != 0
+                ? acquisition_.StartMs()
+                : (acquisition_.SampleCount() > 0 ? acquisition_.SampleTimeMs(0) : int64_t{0}));
+        title += QStringLiteral(" — ") + ChartText("Ttl01").arg(DateTimeToStr(start));
+    }
+    shownTitle_ = title;
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 QString TChartForm::ChartText(std::string_view key) {
@@ -162,7 +180,9 @@ QString TChartForm::ChartText(std::string_view key) {
 void TChartForm::RetranslateBase() {
     ExportDataAction->setText(ChartText("Exp01"));
     SaveImageAction->setText(ChartText("Exp02"));
+    OpenRecordingAction->setText(ChartText("Exp03"));
     RetranslateJournalProblem();
+    ShowRecordingTitle();
 }
 
 void TChartForm::FitLabel2() {
@@ -257,6 +277,7 @@ void TChartForm::Replot() {
     const QString elapsed = ElapsedText(count);
     if (Edit1.text() != elapsed)
         Edit1.setText(elapsed);
+    ShowRecordingTitle();
 }
 
 QString TChartForm::ElapsedText(int32_t samples) {

@@ -83,8 +83,8 @@ public:
     static QString ElapsedText(int32_t samples);
 
     void FormShow() override; // top chart height, then Replot
-    void Timer1Timer(); // status strip (runs from creation, also while hidden)
-    void Timer2Timer(); // sampling tick: one sample, then Replot
+    void Timer1Timer();       // status strip (runs from creation, also while hidden)
+    void Timer2Timer();       // sampling tick: one sample, then Replot
     // Rebuilds the curves from the buffers (see the top of this file), sets the range to the
     // newest samples and shows the elapsed time.
     void Replot();
@@ -132,7 +132,9 @@ public:
     // times, elapsed time, and the output type, title and full scale it was recorded with (kept
     // until the next "Start ADQ"). Refused (false) while acquiring.
     bool LoadRecording(const Recording& recording);
-    // Whether the samples shown are a recording loaded by LoadRecording.
+    // Whether the samples shown are a recording loaded by LoadRecording. While they are, the
+    // window's title says so ("Grafico — registrazione del 11/12/2026 09:30:00"), until the next
+    // "Start ADQ".
     bool ShowsLoadedRecording() const noexcept { return recorded_.has_value(); }
     // The journal of the current or last acquisition (nullptr: none, or not journalled).
     const RecordingJournal* Journal() const noexcept { return journal_.get(); }
@@ -172,6 +174,8 @@ public:
     QMenu ChartMenu{this};
     QAction* ExportDataAction = nullptr; // owned by ChartMenu
     QAction* SaveImageAction = nullptr;
+    // "Apri registrazione…": hidden until the recordings window hooks it to itself.
+    QAction* OpenRecordingAction = nullptr;
 
     // ==== Reading the chart with the mouse (ChartMouse.cpp) ====
     // While no acquisition runs, the wheel zooms the time axis about the pointer and a drag with
@@ -273,6 +277,10 @@ protected:
 private:
     // ==== The window and its drawing ====
     void SetupControls();
+    // The title: the window's own, and which recording is shown while one is.
+    void ShowRecordingTitle();
+    QString plainTitle_; // the title as the window or the language gives it
+    QString shownTitle_; // the title last set here
 
     // ==== The acquisition and its recording on disk ====
     void StartJournal();

@@ -8,6 +8,7 @@
 #include "app/Windows.h"
 #include "charts/Debug.h"
 #include "charts/Grafico.h"
+#include "charts/Recordings.h"
 #include "model/SensorTables.h"
 #include "recording/RecordingFolder.h"
 #include "recording/RecordingJournal.h"
@@ -240,38 +241,63 @@ protected:
     bool LeftUnfinished(size_t count) const {
         return SpinUntil([&] { return UnfinishedJournals(Recordings()).size() == count; }, 10000);
     }
+    // Runs the chart recorder on `window` ("grafico" or "debug") from startMs until it has
+    // reported at least `count` samples, then kills it with SIGKILL: no destructor, no flush of
+    // our own runs. Returns what it reported as stored (what it printed after its last complete
+    // line is not counted; what it stored after its last report may be in the journal too).
+    std::vector<Stored> RecordUntilKilled(const char* window, int64_t startMs, size_t count) {
+        QProcess recorder;
+        recorder.start(QStringLiteral(VEXTOR_CHART_RECORDER),
+                       {QString::fromStdString(Recordings().string()), QString::fromUtf8(window),
+                        QString::number(startMs)});
+        EXPECT_TRUE(recorder.waitForStarted(30000));
+        std::vector<Stored> stored;
+        QByteArray pending;
+        const bool enough = SpinUntil(
+            [&] {
+                recorder.waitForReadyRead(50);
+                pending += recorder.readAllStandardOutput();
+                qsizetype end;
+                while ((end = pending.indexOf('\n')) >= 0) {
+                    std::istringstream line(pending.left(end).toStdString());
+                    pending.remove(0, end + 1);
+                    int index = 0;
+                    Stored s{};
+                    long long time = 0;
+                    line >> index >> s.primary >> s.secondary >> time;
+                    s.timeMs = time;
+                    EXPECT_EQ(index, static_cast<int>(stored.size()));
+                    stored.push_back(s);
+                }
+                return stored.size() >= count;
+            },
+            60000);
+        EXPECT_TRUE(enough) << "the recorder reported " << stored.size() << " samples";
+        recorder.kill();
+        EXPECT_TRUE(recorder.waitForFinished(30000));
+        return stored;
+    }
+    // Whether `window` shows at least the samples `stored`, each as stored.
+    static testing::AssertionResult Shows(const TChartForm& window,
+                                          const std::vector<Stored>& stored) {
+        if (window.Samples().SampleCount() < static_cast<int32_t>(stored.size()))
+            return testing::AssertionFailure()
+                   << window.Samples().SampleCount() << " samples shown of " << stored.size();
+        for (size_t i = 0; i < stored.size(); ++i) {
+            const auto n = static_cast<int32_t>(i);
+            if (window.Samples().PrimarySample(n) != stored[i].primary ||
+                window.Samples().SecondarySample(n) != stored[i].secondary ||
+                window.Samples().SampleTimeMs(n) != stored[i].timeMs)
+                return testing::AssertionFailure() << "sample " << i << " differs";
+        }
+        return testing::AssertionSuccess();
+    }
 };
 
 // A program killed while it records: every sample it had stored comes back.
 TEST_F(ChartRecovery, EverySampleStoredBeforeAKillComesBackInItsWindow) {
-    QProcess recorder;
-    recorder.start(QStringLiteral(VEXTOR_CHART_RECORDER),
-                   {QString::fromStdString(Recordings().string())});
-    ASSERT_TRUE(recorder.waitForStarted(30000));
-    std::vector<Stored> stored;
-    QByteArray pending;
-    const bool enough = SpinUntil(
-        [&] {
-            recorder.waitForReadyRead(50);
-            pending += recorder.readAllStandardOutput();
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                std::istringstream line(pending.left(end).toStdString());
-                pending.remove(0, end + 1);
-                int index = 0;
-                Stored s{};
-                long long time = 0;
-                line >> index >> s.primary >> s.secondary >> time;
-                s.timeMs = time;
-                EXPECT_EQ(index, static_cast<int>(stored.size()));
-                stored.push_back(s);
-            }
-            return stored.size() >= 3000;
-        },
-        60000);
-    ASSERT_TRUE(enough) << "the recorder reported " << stored.size() << " samples";
-    recorder.kill(); // SIGKILL: no destructor, no flush of our own runs
-    ASSERT_TRUE(recorder.waitForFinished(30000));
+    const std::vector<Stored> stored = RecordUntilKilled("grafico", 1796977800000, 3000);
+    ASSERT_GE(stored.size(), 3000u);
     // What it printed after the last complete line is not counted; what it stored later than
     // its last report may be in the journal too.
     CreateWindows();
@@ -290,6 +316,72 @@ TEST_F(ChartRecovery, EverySampleStoredBeforeAKillComesBackInItsWindow) {
     // Recovered once: the next start finds nothing more.
     EXPECT_TRUE(UnfinishedJournals(Recordings()).empty());
     EXPECT_TRUE(RecoverRecordings(Recordings()).isEmpty());
+}
+
+// Killed twice in a row on each of the two windows: at the next start every sample of all four
+// recordings is reachable from the recordings window, and each opens in its own chart window;
+// a copy from another folder opens with "Apri file…".
+TEST_F(ChartRecovery, EverySampleOfEveryKilledRecordingOpensFromTheRecordingsWindow) {
+    struct Run {
+        const char* window;
+        int64_t startMs;
+        std::vector<Stored> stored;
+    };
+    std::vector<Run> runs = {{"grafico", 1796977800000, {}},
+                             {"debug", 1796981400000, {}},
+                             {"grafico", 1796985000000, {}},
+                             {"debug", 1796988600000, {}}};
+    for (Run& run : runs) {
+        run.stored = RecordUntilKilled(run.window, run.startMs, 400);
+        ASSERT_GE(run.stored.size(), 400u) << run.window;
+    }
+
+    StartApplication();
+    MainForm->TimerConnect.stop(); // no sensor: no port is probed
+    ASSERT_TRUE(SpinUntil(
+        [] { return GraficoForm->ShowsLoadedRecording() && DebugForm->ShowsLoadedRecording(); },
+        20000));
+    // The newest of each window is back in it.
+    EXPECT_TRUE(Shows(*GraficoForm, runs[2].stored));
+    EXPECT_TRUE(Shows(*DebugForm, runs[3].stored));
+
+    RecordingsForm->show();
+    const std::vector<RecordingInfo> listed = RecordingsForm->Listed();
+    ASSERT_EQ(listed.size(), runs.size());
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.startMs);
+        const auto it = std::find_if(listed.begin(), listed.end(), [&](const RecordingInfo& r) {
+            return r.Header.Start.toMSecsSinceEpoch() == run.startMs;
+        });
+        ASSERT_NE(it, listed.end());
+        EXPECT_EQ(it->State, RecordingState::Recovered);
+        EXPECT_GE(it->Samples, static_cast<int64_t>(run.stored.size()));
+        ASSERT_TRUE(RecordingsForm->OpenRecording(it->File));
+        const bool debug = std::string(run.window) == "debug";
+        const TChartForm& window = debug ? static_cast<const TChartForm&>(*DebugForm)
+                                         : static_cast<const TChartForm&>(*GraficoForm);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(Shows(window, run.stored));
+    }
+
+    // Copied in from another PC, under a name of its own.
+    const fs::path elsewhere = Folder() / "from-the-plant" / "night shift.vxrec";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file(listed.back().File, elsewhere);
+    RecordingsForm->ChooseFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(elsewhere.string());
+    };
+    GraficoForm->SpeedButton2Click(); // something else on the screen first
+    GraficoForm->SpeedButton3Click();
+    RecordingsForm->SpeedButton3Click();
+    const Run& copied = *std::find_if(runs.begin(), runs.end(), [&](const Run& r) {
+        return r.startMs == listed.back().Header.Start.toMSecsSinceEpoch();
+    });
+    const TChartForm& target = std::string(copied.window) == "debug"
+                                   ? static_cast<const TChartForm&>(*DebugForm)
+                                   : static_cast<const TChartForm&>(*GraficoForm);
+    EXPECT_TRUE(target.ShowsLoadedRecording());
+    EXPECT_TRUE(Shows(target, copied.stored));
 }
 
 TEST_F(ChartRecovery, ARecordingLeftByAClosedProgramReturnsAsRecordedWithANotice) {

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const RecordingInfo info = InspectRecording(File());
     Check(info.Samples >= 0 && info.Samples <= MaxRecordingSamples);
     Check((info.State == RecordingState::Damaged) == !info.Problem.isEmpty());
+    Check((info.State == RecordingState::Damaged) == (info.Fault != RecordingFault::None));
     QString error;
     const auto recording = ReadRecording(File(), &error);
     Check(recording.has_value() == error.isEmpty());

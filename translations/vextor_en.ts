@@ -553,6 +553,34 @@
         <translation>Damaged: %1</translation>
     </message>
     <message>
+        <source>Dmg01</source>
+        <translation>cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>Dmg02</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>Dmg03</source>
+        <translation>not a recording</translation>
+    </message>
+    <message>
+        <source>Dmg04</source>
+        <translation>a recording of another format</translation>
+    </message>
+    <message>
+        <source>Dmg05</source>
+        <translation>header cut short</translation>
+    </message>
+    <message>
+        <source>Dmg06</source>
+        <translation>header damaged</translation>
+    </message>
+    <message>
+        <source>Dmg07</source>
+        <translation>samples damaged</translation>
+    </message>
+    <message>
         <source>Win01</source>
         <translation>Graphics</translation>
     </message>

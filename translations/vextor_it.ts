@@ -553,6 +553,34 @@
         <translation>Danneggiata: %1</translation>
     </message>
     <message>
+        <source>Dmg01</source>
+        <translation>non si può leggere (%1)</translation>
+    </message>
+    <message>
+        <source>Dmg02</source>
+        <translation>non è un file</translation>
+    </message>
+    <message>
+        <source>Dmg03</source>
+        <translation>non è una registrazione</translation>
+    </message>
+    <message>
+        <source>Dmg04</source>
+        <translation>registrazione di un altro formato</translation>
+    </message>
+    <message>
+        <source>Dmg05</source>
+        <translation>intestazione incompleta</translation>
+    </message>
+    <message>
+        <source>Dmg06</source>
+        <translation>intestazione danneggiata</translation>
+    </message>
+    <message>
+        <source>Dmg07</source>
+        <translation>campioni danneggiati</translation>
+    </message>
+    <message>
         <source>Win01</source>
         <translation>Grafico</translation>
     </message>

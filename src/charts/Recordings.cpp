@@ -38,16 +38,6 @@ QString FileText(const fs::path& file) {
     return QDir::toNativeSeparators(RecordingPathText(file));
 }
 
-// Why a file is damaged, as its row says it: the row is the file, so its folder goes.
-QString RowProblem(const RecordingInfo& info) {
-    const QString quoted = '"' + RecordingPathText(info.File) + '"';
-    QString text = info.Problem;
-    if (text.startsWith(quoted + QStringLiteral(": ")))
-        text.remove(0, quoted.size() + 2);
-    const QString name = QString::fromStdString(info.File.filename().string());
-    return text.replace(quoted, '"' + name + '"');
-}
-
 } // namespace
 
 TRecordingsForm::TRecordingsForm(TChartForm& grafico, TChartForm& debug, QWidget* mainWindow)
@@ -186,6 +176,36 @@ QString TRecordingsForm::WindowText(const RecordingInfo& info) const {
     return info.Header.Window;
 }
 
+QString TRecordingsForm::FaultText(const RecordingInfo& info) const {
+    switch (info.Fault) {
+    case RecordingFault::Unreadable: {
+        // The system's reason closes the technical text: `cannot open "…": <reason>`.
+        const qsizetype colon = info.Problem.lastIndexOf(QStringLiteral(": "));
+        return Text("Dmg01").arg(colon >= 0 ? info.Problem.mid(colon + 2) : info.Problem);
+    }
+    case RecordingFault::NotAFile:
+        return Text("Dmg02");
+    case RecordingFault::NotARecording:
+        return Text("Dmg03");
+    case RecordingFault::OtherFormat:
+        return Text("Dmg04");
+    case RecordingFault::HeaderCutShort:
+        return Text("Dmg05");
+    case RecordingFault::HeaderDamaged:
+        return Text("Dmg06");
+    case RecordingFault::SamplesDamaged:
+        return Text("Dmg07");
+    case RecordingFault::None:
+        break;
+    }
+    return info.Problem;
+}
+
+QString TRecordingsForm::NamedFault(const RecordingInfo& info) const {
+    return QStringLiteral("\"%1\": %2")
+        .arg(QString::fromStdString(info.File.filename().string()), FaultText(info));
+}
+
 QString TRecordingsForm::StateText(const RecordingInfo& info) const {
     switch (info.State) {
     case RecordingState::Finished:
@@ -197,7 +217,7 @@ QString TRecordingsForm::StateText(const RecordingInfo& info) const {
     case RecordingState::Damaged:
         break;
     }
-    return Text("Sta05").arg(RowProblem(info));
+    return Text("Sta05").arg(FaultText(info));
 }
 
 void TRecordingsForm::FillList() {
@@ -306,16 +326,21 @@ void TRecordingsForm::SpeedButton1Click() {
         return;
     const RecordingInfo& info = listed_[static_cast<size_t>(rows.front())];
     if (info.State == RecordingState::Damaged) {
-        Report(Text("Msg01").arg(info.Problem));
+        Report(Text("Msg01").arg(NamedFault(info)));
         return;
     }
     OpenRecording(info.File);
 }
 
 bool TRecordingsForm::OpenRecording(const fs::path& file) {
+    const RecordingInfo info = InspectRecording(file);
+    if (info.State == RecordingState::Damaged) {
+        Report(Text("Msg01").arg(NamedFault(info)));
+        return false;
+    }
     QString why;
     const std::optional<Recording> recording = ReadRecording(file, &why);
-    if (!recording) {
+    if (!recording) { // it changed since: the technical reason is all there is
         Report(Text("Msg01").arg(why));
         return false;
     }
@@ -381,7 +406,7 @@ void TRecordingsForm::SpeedButton3Click() {
     const fs::path file(QFile::encodeName(name).toStdString());
     const RecordingInfo info = InspectRecording(file);
     if (info.State == RecordingState::Damaged) {
-        Report(Text("Msg01").arg(info.Problem));
+        Report(Text("Msg01").arg(NamedFault(info)));
         return;
     }
     OpenRecording(file);

@@ -94,6 +94,9 @@ private:
     std::vector<int> SelectedRows() const;
     QString WindowText(const RecordingInfo& info) const;
     QString StateText(const RecordingInfo& info) const;
+    // What is wrong with a damaged recording, in the active language; with its file's name.
+    QString FaultText(const RecordingInfo& info) const;
+    QString NamedFault(const RecordingInfo& info) const;
     void UpdateButtons();
 
     TChartForm& grafico_;

@@ -119,8 +119,8 @@ std::string NamePart(const QString& name) {
 
 // Reads the header from fd, a few kilobytes at a time until its empty line (a header is small,
 // the records behind it may be a gigabyte); nothing when it is not a journal's (why says so).
-std::optional<recording_format::DecodedHeader> ReadHeader(int fd, const fs::path& file,
-                                                          QString& why) {
+std::optional<recording_format::DecodedHeader>
+ReadHeader(int fd, const fs::path& file, QString& why, RecordingFault* fault = nullptr) {
     constexpr size_t Step = 4096;
     std::string text;
     size_t have = 0;
@@ -132,6 +132,8 @@ std::optional<recording_format::DecodedHeader> ReadHeader(int fd, const fs::path
             continue;
         if (n < 0) {
             why = RecordingFileError("read", file, errno);
+            if (fault != nullptr)
+                *fault = RecordingFault::Unreadable;
             return std::nullopt;
         }
         if (n == 0)
@@ -143,23 +145,29 @@ std::optional<recording_format::DecodedHeader> ReadHeader(int fd, const fs::path
     }
     text.resize(have);
     return recording_format::DecodeHeader(
-        text, QStringLiteral("\"%1\"").arg(RecordingPathText(file)), why);
+        text, QStringLiteral("\"%1\"").arg(RecordingPathText(file)), why, fault);
 }
 
 // Opens a file for reading without following it into a device or a pipe: a regular file only.
-UniqueFd OpenRegular(const fs::path& file, QString& why, struct stat& st) {
+UniqueFd OpenRegular(const fs::path& file, QString& why, struct stat& st,
+                     RecordingFault* fault = nullptr) {
+    const auto failed = [fault](RecordingFault f) {
+        if (fault != nullptr)
+            *fault = f;
+        return UniqueFd();
+    };
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd) {
         why = RecordingFileError("open", file, errno);
-        return fd;
+        return failed(RecordingFault::Unreadable);
     }
     if (::fstat(fd.Get(), &st) != 0) {
         why = RecordingFileError("read", file, errno);
-        return UniqueFd();
+        return failed(RecordingFault::Unreadable);
     }
     if (!S_ISREG(st.st_mode)) {
         why = QStringLiteral("\"%1\" is not a file").arg(RecordingPathText(file));
-        return UniqueFd();
+        return failed(RecordingFault::NotAFile);
     }
     return fd;
 }
@@ -354,12 +362,12 @@ RecordingInfo InspectRecording(const fs::path& file) {
     RecordingInfo info;
     info.File = file;
     struct stat st {};
-    UniqueFd fd = OpenRegular(file, info.Problem, st);
+    UniqueFd fd = OpenRegular(file, info.Problem, st, &info.Fault);
     if (!fd)
         return info;
     info.Size = static_cast<uint64_t>(st.st_size);
     info.ModifiedMs = ModifiedMs(st);
-    auto header = ReadHeader(fd.Get(), file, info.Problem);
+    auto header = ReadHeader(fd.Get(), file, info.Problem, &info.Fault);
     if (!header)
         return info;
     const uint64_t recordBytes = info.Size > header->RecordsAt ? info.Size - header->RecordsAt : 0;
@@ -372,6 +380,7 @@ RecordingInfo InspectRecording(const fs::path& file) {
         if (n != static_cast<ssize_t>(RecordSize) || !recording_format::DecodeRecord(first, 0)) {
             info.Problem = QStringLiteral("\"%1\": the recording's samples are damaged")
                                .arg(RecordingPathText(file));
+            info.Fault = RecordingFault::SamplesDamaged;
             return info;
         }
     }

@@ -48,7 +48,8 @@ enum class RecordingState {
 struct RecordingInfo {
     std::filesystem::path File;
     RecordingState State = RecordingState::Damaged;
-    QString Problem;        // why it is damaged; empty otherwise
+    RecordingFault Fault = RecordingFault::None; // what is wrong with a damaged one
+    QString Problem;        // why it is damaged, in words for the log; empty otherwise
     RecordingHeader Header; // as recorded (empty when damaged)
     int64_t Samples = 0;    // whole records, from the file's size (at most MaxRecordingSamples)
     uint64_t Size = 0;      // bytes

@@ -140,24 +140,29 @@ QByteArray EncodeHeader(const RecordingHeader& h, const QDateTime& start) {
     return text.toUtf8();
 }
 
-std::optional<DecodedHeader> DecodeHeader(std::string_view text, const QString& name,
-                                          QString& why) {
+std::optional<DecodedHeader> DecodeHeader(std::string_view text, const QString& name, QString& why,
+                                          RecordingFault* fault) {
+    const auto fail = [fault](RecordingFault f) {
+        if (fault != nullptr)
+            *fault = f;
+        return std::nullopt;
+    };
     const size_t end = text.find("\n\n");
     const std::string magicLine = std::string(Magic) + ' ';
     const size_t firstEnd = text.find('\n');
     const std::string_view first = text.substr(0, firstEnd);
     if (!first.starts_with(magicLine)) {
         why = QStringLiteral("%1 is not a Vextor recording journal").arg(name);
-        return std::nullopt;
+        return fail(RecordingFault::NotARecording);
     }
     if (first != magicLine + std::to_string(FormatVersion)) {
         why = QStringLiteral("%1 is a recording journal of another format (%2)")
                   .arg(name, QString::fromUtf8(first.data(), static_cast<qsizetype>(first.size())));
-        return std::nullopt;
+        return fail(RecordingFault::OtherFormat);
     }
     if (end == std::string_view::npos) {
         why = QStringLiteral("%1: the journal's header is cut short").arg(name);
-        return std::nullopt;
+        return fail(RecordingFault::HeaderCutShort);
     }
     DecodedHeader decoded;
     RecordingHeader& h = decoded.Header;
@@ -173,7 +178,7 @@ std::optional<DecodedHeader> DecodeHeader(std::string_view text, const QString& 
             why = QStringLiteral("%1: the journal's header is damaged (line %2)")
                       .arg(name)
                       .arg(lineNumber);
-            return std::nullopt;
+            return fail(RecordingFault::HeaderDamaged);
         };
         if (eq == std::string_view::npos)
             return bad();

@@ -42,6 +42,19 @@ struct RecordingHeader {
     int32_t FullScale = 0; // the value the primary curve is drawn up to
 };
 
+// What is wrong with a file that is not a readable recording, for the user in their language (the
+// reason texts are for the log and the tool tips).
+enum class RecordingFault {
+    None,
+    Unreadable,     // cannot be opened or read (the system's reason follows)
+    NotAFile,       // a folder, a device, a pipe
+    NotARecording,  // some other file
+    OtherFormat,    // a recording of another format version
+    HeaderCutShort, // the header ends before its empty line
+    HeaderDamaged,  // a header line that cannot be read
+    SamplesDamaged, // the header is fine, the first sample is not
+};
+
 namespace recording_format {
 
 inline constexpr size_t RecordSize = 24;
@@ -74,6 +87,6 @@ struct DecodedHeader {
 // it when shorter). source names the file in the reasons ("\"/path/x.vxrec\""). Nothing when it
 // is not a journal's header, with the reason in why.
 std::optional<DecodedHeader> DecodeHeader(std::string_view bytes, const QString& source,
-                                          QString& why);
+                                          QString& why, RecordingFault* fault = nullptr);
 
 } // namespace recording_format

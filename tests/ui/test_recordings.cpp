@@ -217,9 +217,7 @@ TEST_F(RecordingsWindow, ListsEveryRecordingNewestFirstWithItsWindowStartDuratio
             << row.text(TRecordingsForm::ColState).toStdString();
     }
     // The damaged one says why, naming the file without its folder (the tool tip has it all).
-    EXPECT_EQ(Row(1).text(TRecordingsForm::ColState),
-              "Danneggiata: \"grafico-20240312-120000-4242-4.vxrec\" is not a Vextor recording "
-              "journal");
+    EXPECT_EQ(Row(1).text(TRecordingsForm::ColState), "Danneggiata: non è una registrazione");
     EXPECT_TRUE(Row(1).toolTip(TRecordingsForm::ColState).contains(form->Listed()[1].Problem));
 
     // Shown again: what changed on disk meanwhile is there.
@@ -412,15 +410,20 @@ TEST_F(RecordingsWindow, OpenFileRefusesDamagedAndCraftedFilesWithTheirReason) {
     struct Case {
         const char* name;
         QByteArray bytes;
+        const char* reason; // as the user reads it
     };
     const Case cases[] = {
-        {"empty", QByteArray()},
-        {"text", QByteArray("hello\n\nworld")},
-        {"binary", QByteArray(5000, '\xff')},
-        {"a header with no end", "VEXTOR-RECORDING 1\nwindow=" + QByteArray(200000, 'a')},
-        {"a later version", QByteArray("VEXTOR-RECORDING 99\nwindow=Grafico\n\n")},
-        {"a damaged first record", badFirst},
-        {"a header cut short", good.left(30)},
+        {"empty", QByteArray(), "non è una registrazione"},
+        {"text", QByteArray("hello\n\nworld"), "non è una registrazione"},
+        {"binary", QByteArray(5000, '\xff'), "non è una registrazione"},
+        {"a header with no end", "VEXTOR-RECORDING 1\nwindow=" + QByteArray(200000, 'a'),
+         "intestazione incompleta"},
+        {"a later version", QByteArray("VEXTOR-RECORDING 99\nwindow=Grafico\n\n"),
+         "registrazione di un altro formato"},
+        {"a damaged first record", badFirst, "campioni danneggiati"},
+        {"a header cut short", good.left(30), "intestazione incompleta"},
+        {"a damaged header line", QByteArray("VEXTOR-RECORDING 1\nwindow\n\n"),
+         "intestazione danneggiata"},
     };
     grafico.LoadRecording(*ReadRecording(Make("Grafico", Day, 3, Kind::Finished, 1)));
     const int32_t before = grafico.Samples().SampleCount();
@@ -432,8 +435,10 @@ TEST_F(RecordingsWindow, OpenFileRefusesDamagedAndCraftedFilesWithTheirReason) {
         errors.messages.clear();
         Click(form->SpeedButton3);
         ASSERT_EQ(errors.messages.size(), 1u);
-        EXPECT_TRUE(errors.messages[0].startsWith("Impossibile aprire la registrazione: "));
-        EXPECT_EQ(errors.messages[0].size() > 40, true) << errors.messages[0].toStdString();
+        EXPECT_EQ(errors.messages[0],
+                  QStringLiteral("Impossibile aprire la registrazione: \"%1\": %2")
+                      .arg(QString::fromStdString(file.filename().string()),
+                           QString::fromUtf8(c.reason)));
         EXPECT_EQ(grafico.Samples().SampleCount(), before); // nothing loaded
         EXPECT_FALSE(HeldForThisRun(file));
     }
@@ -444,7 +449,9 @@ TEST_F(RecordingsWindow, OpenFileRefusesDamagedAndCraftedFilesWithTheirReason) {
         chosenFile = QString::fromStdString(file.string());
         errors.messages.clear();
         Click(form->SpeedButton3);
-        EXPECT_EQ(errors.messages.size(), 1u);
+        ASSERT_EQ(errors.messages.size(), 1u);
+        EXPECT_TRUE(errors.messages[0].endsWith(QStringLiteral(": non è un file")))
+            << errors.messages[0].toStdString();
     }
 
     // More records than a day holds: only a day is read.

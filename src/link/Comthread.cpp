@@ -61,7 +61,8 @@ void TComThread::Execute() {
 }
 
 bool TComThread::ReplyOverdue() const noexcept {
-    return PollState.Get() == State::AwaitingReply && !ReplyOk && TickElapsed(ReplyTick) > ReplyWaitMs;
+    return PollState.Get() == State::AwaitingReply && !ReplyOk &&
+           TickElapsed(ReplyTick) > ReplyWaitMs;
 }
 
 int TComThread::MsToNextStep() const noexcept {
@@ -164,8 +165,10 @@ void TComThread::SendRequest() noexcept {
         mark->sent.store(mark->taken, std::memory_order_release); // the confirmed words are out
     // Cleared before the write, so a fast reply cannot be wiped out by the clearing.
     ReplyOk = 0;
-    port_.Write(TxFrame.data(), TxLength); // a failed write simply gets no reply
+    // Counted before the write too: the receiver counts the reply on the UI thread, and the
+    // statistics must never show a reply to a request not counted yet.
     LinkCounters.FramesSent = LinkCounters.FramesSent + 1;
+    port_.Write(TxFrame.data(), TxLength); // a failed write simply gets no reply
     ReplyTick = TickNow();
     PollState = State::AwaitingReply;
 }
@@ -195,6 +198,13 @@ void TComThread::FeedBytes(const uint8_t* bytes, int count) noexcept {
 }
 
 void TComThread::AssembleByte(uint8_t b) noexcept {
+    const int expected = ExpectedLength.Get(); // the value in force at this byte
+    if (expected < SensorFrame::ShortLength || expected > SensorFrame::MaxLength) {
+        // No request has been chosen yet (a new poller): nothing that comes now answers one of
+        // ours, so every byte is dropped, a start byte too, and nothing is counted.
+        RxState = 0;
+        return;
+    }
     if (RxState == 0) {
         if (b == SensorFrame::StartByte) {
             RxFrame[0] = b;
@@ -203,11 +213,7 @@ void TComThread::AssembleByte(uint8_t b) noexcept {
         }
         return; // anything before a start byte is dropped without trace
     }
-    const int expected = ExpectedLength.Get(); // the value in force at this byte
-    if (expected < SensorFrame::ShortLength || expected > SensorFrame::MaxLength ||
-        RxCount >= static_cast<int>(RxFrame.size())) {
-        // No request has been chosen yet (a new poller): no frame can be complete, so the
-        // bytes are dropped and the assembler waits for the next start byte.
+    if (RxCount >= static_cast<int>(RxFrame.size())) {
         RxState = 0;
         return;
     }

@@ -63,6 +63,10 @@ void TPortSearch::SearchTick() {
             } catch (const EIniFileException&) {
                 saveError = std::current_exception();
             }
+            // The probe and its answer are the search's, not the poller's: the poller counts
+            // its own requests and their replies from 0. The answer is dropped here, so that
+            // it is neither counted nor taken as the reply to the poller's first request.
+            comm_.PurgeIn();
             comThread_ = std::make_unique<TComThread>(tables_, comm_, replyHooks_);
             comThread_->RaiseRequest(ReqReadSetup | ReqReadInfo);
             if (hooks_.EnableDisplayTimer)

@@ -2,8 +2,9 @@
 // Finding the sensor and bringing the link up: the step machine run by the main window's
 // connection timer. A search tries the port saved in the settings file, then "COM1" to "COM10";
 // on each it opens the port at 38400 baud, sends the 0x10 request as a probe and waits up to
-// 2000 ms for any byte. The first port that answers is saved, a new poller is created on it,
-// the first reads are raised and LinkActive becomes 1. Everything here runs on the UI thread.
+// 2000 ms for any byte. The first port that answers is saved, the probe's answer is dropped, a
+// new poller is created on it, the first reads are raised and LinkActive becomes 1. Everything
+// here runs on the UI thread.
 #include "link/Comm.h"
 #include "link/Comthread.h"
 #include "model/SensorTables.h"

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -165,6 +166,44 @@ TEST_F(PortSearchTest, ALostLinkStaysDownUntilANewSearchStopsTheOldPoller) {
     EXPECT_EQ(RunSearch(), (std::vector<std::string>{sim->SlavePath()})); // "Connetti"
     EXPECT_EQ(tables.LinkActive, 1);
     EXPECT_EQ(search->ComThread()->LinkCounters.LinksLost, 0) << "a new poller counts afresh";
+}
+
+// The probe and its answer are the search's: the poller's statistics count neither, so the good
+// replies never outnumber the frames sent, on the first connection and on the one after a loss.
+TEST_F(PortSearchTest, TheStatisticsCountNeitherTheProbeNorItsAnswer) {
+    auto sim = Sim();
+    WriteSettings(sim->SlavePath(), {});
+    enum class Connection { First, AfterALoss };
+    for (const Connection connection : {Connection::First, Connection::AfterALoss}) {
+        SCOPED_TRACE(connection == Connection::First ? "first connection" : "after a loss");
+        if (connection == Connection::AfterALoss) {
+            SimFaults silent;
+            silent.Silent = true;
+            sim->SetFaults(silent);
+            ASSERT_TRUE(
+                SpinUntil([&] { return search->ComThread()->LinkCounters.LinksLost == 1; }, 10000));
+            const TLinkCounters& lost = search->ComThread()->LinkCounters;
+            EXPECT_EQ(lost.RepliesGood + 1, lost.FramesSent) << "all answered but the last";
+            sim->SetFaults({});
+        }
+        const uint64_t probes = sim->RequestCount(0x10);
+        ASSERT_EQ(RunSearch(), (std::vector<std::string>{sim->SlavePath()}));
+        ASSERT_EQ(sim->RequestCount(0x10), probes + 1) << "one probe";
+        const TLinkCounters& counters = search->ComThread()->LinkCounters;
+        // Sampled on this thread, where the receiver counts: 0x10, 0x15 and two polls.
+        int worst = 0; // the largest excess of good replies over frames sent seen
+        ASSERT_TRUE(SpinUntil(
+            [&] {
+                worst = std::max(worst, counters.RepliesGood - counters.FramesSent);
+                return counters.RepliesGood >= 4;
+            },
+            15000));
+        EXPECT_LE(worst, 0) << "more good replies than frames sent";
+        EXPECT_GE(counters.FramesSent, counters.RepliesGood);
+        EXPECT_LE(counters.FramesSent, counters.RepliesGood + 1) << "one reply at most to come";
+        EXPECT_EQ(counters.ChecksumErrors, 0);
+        EXPECT_EQ(sim->RequestCount(0x10), probes + 2) << "the probe and the first read";
+    }
 }
 
 TEST_F(PortSearchTest, ANewSearchWhileThePortIsStillOpenStartsFromAClosedPort) {

@@ -370,6 +370,11 @@ void TThreadComm::SetPortNameContext(PortNameContext context) {
     portNames_ = std::move(context);
 }
 
+PortNameContext TThreadComm::PortNames() const {
+    std::lock_guard lock(*lock_);
+    return portNames_;
+}
+
 void TThreadComm::Open() {
     std::lock_guard lock(*lock_);
     if (open_.load(std::memory_order_relaxed))

@@ -903,7 +903,9 @@ TCommEventThread::TCommEventThread(int device, uint32_t suspendTime, TCommEventT
                                    std::shared_ptr<CommWatchLink> link)
     : device_(device), eventMask_(CommEventMask(events)),
       recheckMs_(static_cast<int>(std::clamp<uint32_t>(suspendTime, 1, 1000))),
-      link_(std::move(link)) {}
+      link_(std::move(link)) {
+    SetThreadName("vx-port-watch");
+}
 
 TCommEventThread::~TCommEventThread() {
     {

@@ -27,6 +27,7 @@ constexpr std::array<RequestRow, 7> kPriority = {{
 
 TComThread::TComThread(SensorTables& tables, SerialPort& port, ReplyHooks* hooks, bool start)
     : tables_(tables), port_(port), hooks_(hooks) {
+    SetThreadName("vx-poller");
     StartTick = TickNow();
     PollTick = StartTick;
     if (start)
@@ -41,21 +42,28 @@ TComThread::~TComThread() {
 void TComThread::Execute() {
     while (!Terminated()) {
         if (tables_.LinkActive) {
-            if (ReplyOverdue()) {
+            if (PollState.Get() != State::AwaitingReply) {
+                // Ties the poller's pace to the UI thread: before a step that may send (or
+                // leaves the start), wait until the UI thread has processed its pending work,
+                // so while that thread is busy the poller does not advance.
+                if (!HandOffEmpty())
+                    break;
+            } else if (ReplyOverdue()) {
                 // No time-out before the UI thread has taken in what the port has delivered: a
                 // reply that waits in the queue while a long handler runs is no late reply. The
                 // second hand-off serves a receive event that the port queued behind the first
                 // one while the UI thread was busy.
-                HandOffEmpty();
-                HandOffEmpty();
+                if (!HandOffEmpty() || !HandOffEmpty())
+                    break;
             }
-            PollStep();
+            // Every step that is due now, in a row: the pause's end, the choice of the request
+            // and its sending follow each other at once, as do a good reply and the pause.
+            do
+                PollStep();
+            while (!Terminated() && tables_.LinkActive && MsToNextStep() == 0);
         }
-        // Ties the poller's pace to the UI thread: each cycle waits until the UI thread has
-        // processed its pending work (and so any reply bytes already delivered).
-        if (!HandOffEmpty())
-            break;
-        // Sleeps until the next time limit, a raised request, a good reply or the stop.
+        // Sleeps until the next time limit, a raised request, a good reply or the stop. A wake
+        // for a good reply needs no hand-off: it comes from the UI thread's receiver.
         SleepUntilWoken(MsToNextStep());
     }
 }

@@ -370,6 +370,11 @@ void TThreadComm::SetPortNameContext(PortNameContext context) {
     portNames_ = std::move(context);
 }
 
+PortNameContext TThreadComm::PortNames() const {
+    std::lock_guard lock(*lock_);
+    return portNames_;
+}
+
 void TThreadComm::Open() {
     std::lock_guard lock(*lock_);
     if (open_.load(std::memory_order_relaxed))
@@ -898,7 +903,9 @@ TCommEventThread::TCommEventThread(int device, uint32_t suspendTime, TCommEventT
                                    std::shared_ptr<CommWatchLink> link)
     : device_(device), eventMask_(CommEventMask(events)),
       recheckMs_(static_cast<int>(std::clamp<uint32_t>(suspendTime, 1, 1000))),
-      link_(std::move(link)) {}
+      link_(std::move(link)) {
+    SetThreadName("vx-port-watch");
+}
 
 TCommEventThread::~TCommEventThread() {
     {

@@ -241,6 +241,7 @@ public:
     std::string DevicePath() const;
     // How "COMn" names map to devices (default: /dev and /sys/class/tty, no settings file).
     void SetPortNameContext(PortNameContext context);
+    PortNameContext PortNames() const;
 
     void Lock() { lock_->lock(); }
     void Unlock() { lock_->unlock(); }

@@ -27,6 +27,7 @@ constexpr std::array<RequestRow, 7> kPriority = {{
 
 TComThread::TComThread(SensorTables& tables, SerialPort& port, ReplyHooks* hooks, bool start)
     : tables_(tables), port_(port), hooks_(hooks) {
+    SetThreadName("vx-poller");
     StartTick = TickNow();
     PollTick = StartTick;
     if (start)
@@ -41,27 +42,35 @@ TComThread::~TComThread() {
 void TComThread::Execute() {
     while (!Terminated()) {
         if (tables_.LinkActive) {
-            if (ReplyOverdue()) {
+            if (PollState.Get() != State::AwaitingReply) {
+                // Ties the poller's pace to the UI thread: before a step that may send (or
+                // leaves the start), wait until the UI thread has processed its pending work,
+                // so while that thread is busy the poller does not advance.
+                if (!HandOffEmpty())
+                    break;
+            } else if (ReplyOverdue()) {
                 // No time-out before the UI thread has taken in what the port has delivered: a
                 // reply that waits in the queue while a long handler runs is no late reply. The
                 // second hand-off serves a receive event that the port queued behind the first
                 // one while the UI thread was busy.
-                HandOffEmpty();
-                HandOffEmpty();
+                if (!HandOffEmpty() || !HandOffEmpty())
+                    break;
             }
-            PollStep();
+            // Every step that is due now, in a row: the pause's end, the choice of the request
+            // and its sending follow each other at once, as do a good reply and the pause.
+            do
+                PollStep();
+            while (!Terminated() && tables_.LinkActive && MsToNextStep() == 0);
         }
-        // Ties the poller's pace to the UI thread: each cycle waits until the UI thread has
-        // processed its pending work (and so any reply bytes already delivered).
-        if (!HandOffEmpty())
-            break;
-        // Sleeps until the next time limit, a raised request, a good reply or the stop.
+        // Sleeps until the next time limit, a raised request, a good reply or the stop. A wake
+        // for a good reply needs no hand-off: it comes from the UI thread's receiver.
         SleepUntilWoken(MsToNextStep());
     }
 }
 
 bool TComThread::ReplyOverdue() const noexcept {
-    return PollState.Get() == State::AwaitingReply && !ReplyOk && TickElapsed(ReplyTick) > ReplyWaitMs;
+    return PollState.Get() == State::AwaitingReply && !ReplyOk &&
+           TickElapsed(ReplyTick) > ReplyWaitMs;
 }
 
 int TComThread::MsToNextStep() const noexcept {
@@ -164,8 +173,10 @@ void TComThread::SendRequest() noexcept {
         mark->sent.store(mark->taken, std::memory_order_release); // the confirmed words are out
     // Cleared before the write, so a fast reply cannot be wiped out by the clearing.
     ReplyOk = 0;
-    port_.Write(TxFrame.data(), TxLength); // a failed write simply gets no reply
+    // Counted before the write too: the receiver counts the reply on the UI thread, and the
+    // statistics must never show a reply to a request not counted yet.
     LinkCounters.FramesSent = LinkCounters.FramesSent + 1;
+    port_.Write(TxFrame.data(), TxLength); // a failed write simply gets no reply
     ReplyTick = TickNow();
     PollState = State::AwaitingReply;
 }
@@ -195,6 +206,13 @@ void TComThread::FeedBytes(const uint8_t* bytes, int count) noexcept {
 }
 
 void TComThread::AssembleByte(uint8_t b) noexcept {
+    const int expected = ExpectedLength.Get(); // the value in force at this byte
+    if (expected < SensorFrame::ShortLength || expected > SensorFrame::MaxLength) {
+        // No request has been chosen yet (a new poller): nothing that comes now answers one of
+        // ours, so every byte is dropped, a start byte too, and nothing is counted.
+        RxState = 0;
+        return;
+    }
     if (RxState == 0) {
         if (b == SensorFrame::StartByte) {
             RxFrame[0] = b;
@@ -203,11 +221,7 @@ void TComThread::AssembleByte(uint8_t b) noexcept {
         }
         return; // anything before a start byte is dropped without trace
     }
-    const int expected = ExpectedLength.Get(); // the value in force at this byte
-    if (expected < SensorFrame::ShortLength || expected > SensorFrame::MaxLength ||
-        RxCount >= static_cast<int>(RxFrame.size())) {
-        // No request has been chosen yet (a new poller): no frame can be complete, so the
-        // bytes are dropped and the assembler waits for the next start byte.
+    if (RxCount >= static_cast<int>(RxFrame.size())) {
         RxState = 0;
         return;
     }

@@ -30,7 +30,10 @@ enum RequestBits : uint32_t {
 };
 
 // Counted by the poller (sent, time-outs, losses) and by the receiver (good, bad checksum).
-// They start at 0 in every new poller and are never reset.
+// They start at 0 in every new poller and are never reset. They count this poller's own
+// conversation: the port search's probe and its answer come before it and are in neither count,
+// so every good frame of a sensor that only answers is the reply to a frame already counted as
+// sent (RepliesGood <= FramesSent).
 struct TLinkCounters {
     SharedValue<int32_t> FramesSent{0};
     SharedValue<int32_t> RepliesGood{0};
@@ -145,7 +148,7 @@ private:
 };
 
 // What the port's receive event does (the main window's Comm1RxChar): count bytes are waiting.
-// While the link is active the poller's receiver reads them; otherwise they stay queued and are
-// read with the next event after the link has come up. Either way RxSeen tells the port search
-// that something answered its probe.
+// While the link is active the poller's receiver reads them; otherwise they stay queued (the
+// port search drops the probe's answer when the link comes up). Either way RxSeen tells the port
+// search that something answered its probe.
 void ReceiveWaitingBytes(SensorTables& tables, TComThread* comThread, uint32_t count) noexcept;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -103,7 +104,11 @@ public:
             }
             lock.lock();
             t->handOffState_ = TThread::HandOffState::Done;
+            // Told with the lock let go, so the worker does not wake only to wait for it. The
+            // queue (and its condition) outlives every worker; t is not touched after this.
+            lock.unlock();
             changed.notify_all();
+            lock.lock();
         }
     }
 
@@ -180,6 +185,8 @@ void TThread::StartSelfOwned(std::unique_ptr<TThread> thread) {
 }
 
 void TThread::Body() {
+    if (threadName_)
+        ::pthread_setname_np(::pthread_self(), threadName_);
     try {
         Execute();
     } catch (...) {
@@ -215,8 +222,12 @@ void TThread::Terminate() {
 }
 
 void TThread::Wake() {
-    std::lock_guard lock(wakeMutex_);
-    wakePending_ = true;
+    {
+        std::lock_guard lock(wakeMutex_);
+        wakePending_ = true;
+    }
+    // Outside the lock: the sleeper wakes once, not a second time for the lock. The caller
+    // keeps the object alive (Terminate holds the queue's lock until this returns).
     wakeChanged_.notify_all();
 }
 
@@ -274,8 +285,11 @@ bool TThread::Synchronize(FunctionRef op) {
     pendingOp_ = &op;
     handOffState_ = HandOffState::Queued;
     q.Push(this);
+    // Both told with the lock let go, so neither wakes only to wait for it.
+    lock.unlock();
     q.Wake();               // the event loop
     q.changed.notify_all(); // a WaitFor on the UI thread
+    lock.lock();
     q.changed.wait(lock, [&] {
         return handOffState_ == HandOffState::Done ||
                (Terminated() && handOffState_ == HandOffState::Queued);

@@ -69,6 +69,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // The name the system shows for the thread (top, /proc/<pid>/task/*/comm), at most 15
+    // characters; a literal, set before Start().
+    void SetThreadName(const char* name) noexcept { threadName_ = name; }
     // Runs op on the UI thread and waits until it has run. Returns false without running it when
     // the thread has been asked to terminate first. On the UI thread itself op runs directly.
     bool Synchronize(FunctionRef op);
@@ -97,6 +100,7 @@ private:
     std::atomic<bool> finished_{false};
     bool started_ = false;
     std::unique_ptr<TThread> self_; // set for a self-owned thread
+    const char* threadName_ = nullptr;
 
     std::mutex wakeMutex_;
     std::condition_variable wakeChanged_;

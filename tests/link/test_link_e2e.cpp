@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,6 +139,49 @@ TEST_F(LinkTest, AUiThreadBusyLongerThanTheReplyWaitKeepsTheLink) {
         if (tables.LinkActive == 0)
             break;
     }
+}
+
+// The poller's pace is tied to the UI thread: while that thread is busy (a long handler right
+// after a reply, no event loop turning) the poller does not send its next request, although the
+// pause after the reply ends meanwhile. Afterwards polling goes on.
+TEST_F(LinkTest, ThePollerDoesNotAdvanceWhileTheUiThreadIsBusy) {
+    ConnectAndPoll();
+    // The fixture's handler comes back before the test's locals go.
+    struct Restore {
+        TComm& port;
+        TCommRxCharEvent handler;
+        ~Restore() { port.OnRxChar = handler; }
+    } restore{comm, comm.OnRxChar};
+    const auto spell =
+        std::chrono::milliseconds(3 * (TComThread::PauseMs + TComThread::IdlePollMs));
+    bool armed = false;
+    std::optional<uint64_t> sentDuring;
+    QObject context; // a busy spell still queued when the test ends does not run
+    for (int round = 0; round < 3; ++round) {
+        armed = true;
+        sentDuring.reset();
+        comm.OnRxChar = [&](TThreadComm*, uint32_t count) {
+            ++deliveries;
+            ReceiveWaitingBytes(tables, poller.get(), count);
+            if (!armed || !poller->ReplyOk)
+                return;
+            armed = false;
+            // Busy from the moment the reply has been taken in, outside the port's delivery.
+            QTimer::singleShot(0, &context, [&] {
+                const uint64_t before = sim.RequestCount(0x50);
+                const auto until = std::chrono::steady_clock::now() + spell;
+                while (std::chrono::steady_clock::now() < until) {
+                }
+                sentDuring = sim.RequestCount(0x50) - before;
+            });
+        };
+        ASSERT_TRUE(SpinUntil([&] { return sentDuring.has_value(); }, 10000));
+        EXPECT_EQ(*sentDuring, 0u) << "round " << round;
+        const uint64_t after = sim.RequestCount(0x50);
+        ASSERT_TRUE(SpinUntil([&] { return sim.RequestCount(0x50) >= after + 2; }, 10000));
+        EXPECT_EQ(tables.LinkActive, 1);
+    }
+    EXPECT_EQ(poller->LinkCounters.Timeouts, 0);
 }
 
 struct FaultCase {

@@ -76,6 +76,12 @@ std::vector<StreamCase> Cases() {
          0,
          Concat({kStatus, kAck20}),
          {0, 0, 0, 0, 0}},
+        // A probe's answer read after the link came up, its last byte a 0x02 from a late
+        // sender: not even that start byte is kept for the first reply to run into.
+        {"a start byte before the first request is not kept",
+         0,
+         Concat({kStatus, {0x02}}),
+         {0, 0, 0, 0, 0}},
     };
 }
 

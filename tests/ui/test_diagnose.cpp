@@ -125,6 +125,14 @@ TEST_F(DiagnoseLive, ABadChecksumShowsInXorAndTheNextConnectionCountsFromZero) {
     TDiagnoseForm& d = *DiagnoseForm;
     f.show(); // the first showing starts the search at the connection timer's ticks
     d.show();
+    // At every refresh, on this connection and the next: never more good replies than frames
+    // sent (the search's probe and its answer are in neither count).
+    QStringList excess;
+    QObject watch;
+    QObject::connect(&d.Timer1, &QTimer::timeout, &watch, [&] {
+        if (d.Edit1.text() != "Edit1" && d.Edit2.text().toInt() > d.Edit1.text().toInt())
+            excess << d.Edit1.text() + " sent, " + d.Edit2.text() + " good";
+    });
     const auto polls = [&] {
         const TComThread* poller = f.Search.ComThread();
         return poller != nullptr ? int(poller->LinkCounters.FramesSent) : 0;
@@ -163,6 +171,7 @@ TEST_F(DiagnoseLive, ABadChecksumShowsInXorAndTheNextConnectionCountsFromZero) {
     EXPECT_LT(d.Edit1.text().toInt(), sentBefore);
     EXPECT_EQ(d.Edit4.text(), "0");
     EXPECT_EQ(d.Edit5.text(), "0");
+    EXPECT_TRUE(excess.isEmpty()) << excess.join("; ").toStdString();
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
+#include <chrono>
+
 namespace {
 
 class MainWindowLink : public MainFormWithSensorTest {
@@ -167,14 +169,57 @@ TEST_F(MainWindowLink, WithAutoConnectALostLinkComesBackByItself) {
     const uint64_t setupReads = sim->RequestCount(0x10);
     const uint64_t infoReads = sim->RequestCount(0x15);
     sim->Replug();
-    // Within 5 s of the loss a search starts; the sensor answers it.
+    // Within 5 s of the loss a search starts (at once now: the device came back); the sensor
+    // answers it. The display shows it at its next tick: a search that a device's appearance
+    // started begins between two ticks.
     ASSERT_TRUE(SpinUntil([&] { return f.Search.SearchStep != 0; }, 15000));
-    EXPECT_EQ(f.Label1.text(), "Search-Line");
+    EXPECT_TRUE(SpinUntil([&] { return f.Label1.text() == "Search-Line"; }, 2000))
+        << f.Label1.text().toStdString();
     ASSERT_TRUE(SpinUntil([&] { return f.Tables.LinkActive == 1; }, 30000));
     EXPECT_EQ(f.Search.ComThread()->LinkCounters.LinksLost, 0) << "a fresh poller";
     ASSERT_TRUE(SpinUntil(
         [&] { return sim->RequestCount(0x10) > setupReads && sim->RequestCount(0x15) > infoReads; },
         15000));
+}
+
+// AutoConnect=1, the adapter pulled and plugged back in: the device's appearance starts the
+// search at once, not at the 5-second retry, and the link is up again within about two ticks of
+// the connection timer (the probe's answer, then the poller's own start).
+TEST_F(MainWindowLink, WithAutoConnectAPluggedAdapterIsSearchedAtOnce) {
+    WriteSettings("[Vextor]\r\nPortComm=" + link + "\r\nAutoConnect=1\r\n");
+    TMainForm& f = *form;
+    f.FormShow();
+    ASSERT_TRUE(SpinUntil([&] { return ShowsLiveData(); }, 30000));
+
+    sim->Unplug();
+    ASSERT_TRUE(SpinUntil([&] { return f.Tables.LinkActive == 0; }, 15000));
+    // The connection timer has seen the link down, so the retry is counting.
+    ASSERT_TRUE(SpinUntil([&] { return f.Label1.text() == "Off-Line"; }, 5000));
+    const uint64_t setupReads = sim->RequestCount(0x10);
+    const uint64_t infoReads = sim->RequestCount(0x15);
+    using Clock = std::chrono::steady_clock;
+    sim->Replug();
+    const Clock::time_point plugged = Clock::now();
+    ASSERT_TRUE(SpinUntil([&] { return f.Search.SearchStep != 0; }, 15000));
+    const auto started = Clock::now() - plugged;
+    // Well before the retry could have started it.
+    EXPECT_LT(started, std::chrono::milliseconds(2000))
+        << "the search started "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(started).count()
+        << " ms after the device appeared";
+    ASSERT_TRUE(SpinUntil([&] { return f.Tables.LinkActive == 1; }, 15000));
+    const auto online = Clock::now() - plugged;
+    RecordProperty(
+        "OnLineAfterPlugMs",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(online).count()));
+    EXPECT_EQ(f.Search.ComThread()->LinkCounters.LinksLost, 0) << "a fresh poller";
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            return sim->RequestCount(0x10) > setupReads + 1 && sim->RequestCount(0x15) > infoReads;
+        },
+        15000))
+        << "the probe, then the poller's 0x10 and 0x15";
+    ASSERT_TRUE(SpinUntil([&] { return ShowsLiveData(); }, 15000));
 }
 
 // The menu item writes the key before it changes anything.

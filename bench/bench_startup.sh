@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Start-up of Vextor Config with an empty recordings folder against a crowded one (3,000
-# journals left unfinished and a crafted 1 GiB journal): the time from the launch to the main
-# window shown (on Xvfb) and to On-Line (the simulated sensor's first measurement poll, 0x50),
-# and the program's peak resident memory. Runs each case several times from a fresh copy of its
+# journals left unfinished and a 1 GiB one, every record of it whole): the time from the launch
+# to the main window shown (on Xvfb) and to On-Line (the simulated sensor's first measurement
+# poll, 0x50), and the program's peak resident memory. Runs each case several times from a fresh copy of its
 # folder (a start recovers what it finds, so the next start would find nothing).
-# Usage: bench/bench_startup.sh [build dir] [runs]
+# Usage: bench/bench_startup.sh [build dir] [runs]  (VEXTOR_JOURNAL_WRITER: another journal_writer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 runs=${2:-5}
 app=$build/src/app/vextor-config
 sim=$build/tools/sensor-sim/vextor-sensor-sim
-[ -x "$app" ] && [ -x "$sim" ] || { echo "build $app and $sim first"; exit 1; }
+writer=${VEXTOR_JOURNAL_WRITER:-$build/tests/recording/journal_writer}
+[ -x "$app" ] && [ -x "$sim" ] && [ -x "$writer" ] || { echo "build $app, $sim and $writer first"; exit 1; }
 
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -35,11 +36,9 @@ def records(count, t0):
 for n in range(3000):
     with open(os.path.join(folder, 'grafico-20261101-000000-77-%d.vxrec.open' % n), 'wb') as f:
         f.write(header('Grafico', '2026-11-01T00:00:00+01:00') + records(60, 1793487600000))
-big = os.path.join(folder, 'grafico-20261212-080000-78-1.vxrec.open')
-with open(big, 'wb') as f:
-    f.write(header('Grafico', '2026-12-12T08:00:00+01:00') + records(100000, 1796713200000))
-    f.truncate(1 << 30)
 PY
+# The 1 GiB one (44.7 million records), left unfinished by the journal's own writer.
+"$writer" "$work/crowded/vextor-config/recordings" 44739243 --sync-ms 100000000 >/dev/null
 
 link=$work/sensor
 "$sim" --link "$link" --verbose 2>>"$work/sim.log" >/dev/null &

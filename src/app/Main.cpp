@@ -554,6 +554,7 @@ void TMainForm::ShowMessage(std::string_view key, const QColor& colour) {
     StaticText1.setGeometry(AdvSmoothProgressBar2.x(), AdvSmoothProgressBar2.y() + 30,
                             AdvSmoothProgressBar2.width(), 17);
     StaticText1.setWordWrap(false);
+    StaticText1.setFont(font()); // a notice may have made it smaller
     StaticText1.setToolTip(QString());
     StaticText1.setText(Text(key));
     SetPanelColor(StaticText1, colour);
@@ -568,6 +569,19 @@ void TMainForm::ShowNotice(const QString& text, const QColor& colour) {
     StaticText1.setWordWrap(true);
     StaticText1.setText(text);
     StaticText1.setToolTip(text);
+    // The whole text in the strip: a smaller size where the window's own would run over.
+    QFont fitted = font();
+    StaticText1.setFont(fitted);
+    const bool inPixels = fitted.pixelSize() > 0;
+    for (int size = inPixels ? fitted.pixelSize() : fitted.pointSize();
+         size > 5 && StaticText1.heightForWidth(StaticText1.width()) > StaticText1.height();) {
+        --size;
+        if (inPixels)
+            fitted.setPixelSize(size);
+        else
+            fitted.setPointSize(size);
+        StaticText1.setFont(fitted);
+    }
     SetPanelColor(StaticText1, colour);
     StaticText1.show();
 }

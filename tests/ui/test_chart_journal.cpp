@@ -505,6 +505,10 @@ TEST_F(ChartRecovery, EveryUnfinishedRecordingIsRecoveredAndKept) {
     EXPECT_EQ(GraficoForm->Samples().SampleCount(), 40); // the newest by its start
     EXPECT_TRUE(notice.contains(QStringLiteral("Altre registrazioni recuperate: 3001")))
         << notice.toStdString();
+    // The whole of it in the strip.
+    EXPECT_EQ(MainForm->StaticText1.text(), notice);
+    EXPECT_LE(MainForm->StaticText1.heightForWidth(MainForm->StaticText1.width()),
+              MainForm->StaticText1.height());
 
     size_t recovered = 0;
     for (const RecordingInfo& r : ListRecordings(Recordings()))

@@ -4,6 +4,10 @@
 #include "recording/RecordingJournal.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 inline RecordingSample JournalTestSample(uint32_t i) {
     RecordingSample s;
@@ -22,4 +26,15 @@ inline RecordingHeader JournalTestHeader() {
     h.Unit = QStringLiteral("m³/h");
     h.FullScale = 1200;
     return h;
+}
+
+// A file's bytes, and a file made of bytes.
+inline std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
 }

@@ -39,16 +39,6 @@ namespace {
 
 constexpr size_t RecordSize = 24;
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // Where the records start: after the empty line that ends the header.
 size_t RecordsAt(const std::string& bytes) {
     const size_t end = bytes.find("\n\n");

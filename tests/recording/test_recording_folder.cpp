@@ -30,16 +30,6 @@ constexpr int64_t Day = 24 * 3600 * 1000LL;
 // "Now" for the housekeeping: 13 December 2026, 12:00 UTC.
 constexpr int64_t NowMs = 1'796'990'400'000;
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // A journal's bytes: the header and `samples` intact records.
 std::string JournalBytes(int64_t samples, const QString& window = QStringLiteral("Grafico")) {
     RecordingHeader h = JournalTestHeader();

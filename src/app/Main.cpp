@@ -31,6 +31,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRawFont>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolTip>
 
@@ -281,9 +282,9 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     // 1. Hints: lime, shown for 15 seconds.
     SetApplicationHints(VextorColors::Lime, 15000);
-    // 2. 1024 x 768 outside, single border, minimise only.
+    // 2. 1024 x 768 outside, frame included, single border, minimise only.
     SetBorderIcons(biMinimize);
-    SetClientSize(OuterWidth, OuterHeight);
+    SetOuterSize(OuterWidth, OuterHeight);
     // 3. Panels and buttons.
     PlaceFixedControls();
     // 4. On a 1024 x 768 screen the window covers the desktop's panels.
@@ -294,6 +295,17 @@ void TMainForm::FormCreate() {
     PlaceIdentification();
     // 7. The first showing still has to read the settings.
     FirstShow = 1;
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    TForm::resizeEvent(event);
+    // Inside a window manager's frame the client area is smaller than the outer size: the
+    // bottom strip with "Chiudi" stays whole at the client's bottom.
+    const int menuHeight = MainMenu1.height();
+    MainMenu1.setGeometry(0, 0, width(), menuHeight);
+    Client.setGeometry(0, menuHeight, width(), height() - menuHeight);
+    PanelBottom.setGeometry(0, Client.height() - PanelBottom.height(), width(),
+                            PanelBottom.height());
 }
 
 void TMainForm::PlaceFixedControls() {

@@ -40,6 +40,7 @@
 #include <string>
 
 class QKeyEvent;
+class QResizeEvent;
 
 class TMainForm : public TForm {
 public:
@@ -272,6 +273,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PlaceFixedControls();

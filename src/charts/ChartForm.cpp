@@ -6,6 +6,7 @@
 #include "runtime/ErrorGuard.h"
 #include "runtime/Fonts.h"
 #include "runtime/Look.h"
+#include "runtime/Taskbar.h"
 #include "runtime/Translation.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <limits>
@@ -70,12 +72,14 @@ int32_t SaturatingAdd(int32_t a, int32_t b) {
 TChartForm::TChartForm(std::string_view className, SensorTables& tables, ChartSources sources,
                        QWidget* mainWindow)
     : TForm(className, nullptr), tables_(tables), sources_(std::move(sources)) {
-    // FormCreate: beside the main window, 1024 x 768, single fixed border.
+    // FormCreate: beside the main window, 1024 x 768 with the frame, single fixed border.
     if (mainWindow != nullptr)
         move(mainWindow->pos());
     SetBorderIcons(biSystemMenu);
-    SetClientSize(OuterWidth, OuterHeight);
+    SetOuterSize(OuterWidth, OuterHeight);
     SetupControls();
+    // On a 1024 x 768 screen it covers the desktop's panels, as the main window does.
+    HideTaskbar(*this);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setInterval(1000);
@@ -98,7 +102,7 @@ TChartForm::~TChartForm() = default;
 
 void TChartForm::SetupControls() {
     // Top strip: lamp, link text, port, date and time.
-    SetupPanel(PanelTop, "PanelTop", QRect(0, 0, OuterWidth, BarHeight));
+    SetupPanel(PanelTop, "PanelTop", QRect(0, 0, width(), BarHeight));
     SetPanelColor(PanelTop, VextorColors::SkyBlue);
     ShapeBOARD.setObjectName(QStringLiteral("ShapeBOARD"));
     ShapeBOARD.setGeometry(8, 9, 17, 16);
@@ -115,8 +119,7 @@ void TChartForm::SetupControls() {
     PanelOra.setFont(FontByPoints(DesignFamily, 8, true));
 
     // Bottom bar.
-    SetupPanel(PanelBottom, "PanelBottom",
-               QRect(0, OuterHeight - BarHeight, OuterWidth, BarHeight));
+    SetupPanel(PanelBottom, "PanelBottom", QRect(0, height() - BarHeight, width(), BarHeight));
     SetPanelColor(PanelBottom, VextorColors::SkyBlue);
     PanelBottom.installEventFilter(this);
     SetupButton(SpeedButton2, "SpeedButton2", "Start ADQ", QRect(8, 6, 105, 41));
@@ -231,7 +234,16 @@ void TChartForm::FormShow() {
 }
 
 void TChartForm::PlaceChartsForBar() {
-    PlaceCharts(PanelBottom.isHidden() ? OuterHeight - PrintCutBottom : OuterHeight - BarHeight);
+    PlaceCharts(PanelBottom.isHidden() ? height() - PrintCutBottom : height() - BarHeight);
+}
+
+void TChartForm::resizeEvent(QResizeEvent* event) {
+    TForm::resizeEvent(event);
+    // The client area is what the window manager's frame leaves of the outer size: the bars
+    // stay whole at the top and the bottom, the charts between them give up the difference.
+    PanelTop.setGeometry(0, 0, width(), BarHeight);
+    PanelBottom.setGeometry(0, height() - BarHeight, width(), BarHeight);
+    PlaceChartsForBar();
 }
 
 void TChartForm::Timer1Timer() {

@@ -49,6 +49,7 @@
 
 struct SensorTables;
 class QContextMenuEvent;
+class QResizeEvent;
 
 // What the chart windows read from the main window, besides its tables.
 struct ChartSources {
@@ -249,6 +250,7 @@ protected:
     // Sizes Label2 to its caption, in a smaller size where the base font would run under "+".
     void FitLabel2();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     SensorTables& tables_;
     ChartSources sources_;

@@ -53,7 +53,7 @@ std::vector<TChartView*> TDebugForm::Views() {
 }
 
 void TDebugForm::PlaceCharts(int bottom) {
-    AdvGDIPChartView1.setGeometry(0, BarHeight, OuterWidth, std::max(0, bottom - BarHeight));
+    AdvGDIPChartView1.setGeometry(0, BarHeight, width(), std::max(0, bottom - BarHeight));
 }
 
 void TDebugForm::AddSample(int32_t primary, int32_t secondary) {

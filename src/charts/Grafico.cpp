@@ -57,9 +57,9 @@ std::vector<TChartView*> TGraficoForm::Views() {
 }
 
 void TGraficoForm::PlaceCharts(int bottom) {
-    AdvGDIPChartView1.setGeometry(0, BarHeight, OuterWidth, TopChartHeight);
+    AdvGDIPChartView1.setGeometry(0, BarHeight, width(), TopChartHeight);
     const int top = BarHeight + TopChartHeight;
-    AdvGDIPChartView2.setGeometry(0, top, OuterWidth, std::max(0, bottom - top));
+    AdvGDIPChartView2.setGeometry(0, top, width(), std::max(0, bottom - top));
 }
 
 void TGraficoForm::ReceiveSample(std::array<int32_t, 4> words) {

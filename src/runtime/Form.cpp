@@ -3,7 +3,12 @@
 #include "runtime/Translation.h"
 
 #include <QCloseEvent>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QShowEvent>
+#include <QWindow>
+
+#include <algorithm>
 
 TForm::TForm(std::string_view className, QWidget* parent)
     : QWidget(parent, Qt::Window), className_(className) {
@@ -20,6 +25,52 @@ TForm::~TForm() {
 
 void TForm::SetClientSize(int width, int height) {
     setFixedSize(width, height);
+}
+
+void TForm::SetOuterSize(int width, int height) {
+    outerSize_ = QSize(width, height);
+    FitOuterSize();
+}
+
+QSize TForm::ClientSizeFor(QSize outer, QMargins frame, bool fullScreen) {
+    if (fullScreen)
+        return outer;
+    return QSize(std::max(1, outer.width() - frame.left() - frame.right()),
+                 std::max(1, outer.height() - frame.top() - frame.bottom()));
+}
+
+void TForm::FitOuterSize() {
+    if (outerSize_.isEmpty())
+        return;
+    // The offscreen platform makes up a frame of its own where no window manager draws one:
+    // there the window is its outer size.
+    static const bool madeUpFrame = QGuiApplication::platformName() == QLatin1String("offscreen");
+    const QWindow* window = windowHandle();
+    const QMargins frame = window != nullptr && !madeUpFrame ? window->frameMargins() : QMargins();
+    const QSize client = ClientSizeFor(outerSize_, frame, isFullScreen());
+    // The frame does not depend on the client size: setting the same size again changes
+    // nothing, so this never feeds itself.
+    if (minimumSize() != client || maximumSize() != client)
+        setFixedSize(client);
+}
+
+bool TForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+    case QEvent::Expose:
+    case QEvent::WinIdChange:
+        // The window manager tells its frame by moving the client into it (the reparent) and
+        // by _NET_FRAME_EXTENTS: both arrive as one of these.
+        FitOuterSize();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void TForm::SetBorderIcons(int icons) {

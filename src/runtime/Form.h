@@ -11,6 +11,8 @@
 #include "runtime/Fonts.h"
 
 #include <QFont>
+#include <QMargins>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 #include <string_view>
 
 class QCloseEvent;
+class QEvent;
 class QShowEvent;
 
 class TForm : public QWidget {
@@ -34,6 +37,13 @@ public:
     const char* ClassName() const noexcept { return className_.c_str(); }
     // Fixes the client area (the widget without the window frame) to width x height.
     void SetClientSize(int width, int height);
+    // Fixes the outer size, frame included, to width x height: the client area is what the
+    // window manager's frame leaves of it. The frame is known only once the window manager has
+    // framed the window; until then (and without a window manager, or full screen) the client
+    // area is the whole size. Re-applied whenever the frame changes.
+    void SetOuterSize(int width, int height);
+    // The client size that an outer size leaves inside the given frame (none while full screen).
+    static QSize ClientSizeFor(QSize outer, QMargins frame, bool fullScreen);
     // Shows only the given border icons (a combination of BorderIcon).
     void SetBorderIcons(int icons);
 
@@ -50,9 +60,14 @@ public:
     virtual void FormShow() {}
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Sets the client size that the outer size leaves inside the window's current frame.
+    void FitOuterSize();
+
     std::string className_;
+    QSize outerSize_; // empty: no outer size set
 };

@@ -139,6 +139,37 @@ TEST_F(ChartWindows, AreLaidOutAsDesigned) {
     EXPECT_EQ(pane.Series[1].LineColor, QColor(0, 130, 207));
 }
 
+// A window manager's frame takes its title bar and borders from the 1024 x 768: the client area
+// is smaller. The bottom bar stays whole at the client's bottom, the charts give way.
+TEST_F(ChartWindows, InsideAFrameTheBottomBarStaysWholeAndTheChartsGiveWay) {
+    const struct { QSize client; } cases[] = {{{1022, 745}}, {{1016, 740}}, {{1024, 768}}};
+    for (const auto& c : cases) {
+        for (TChartForm* form :
+             {static_cast<TChartForm*>(&grafico), static_cast<TChartForm*>(&debugForm)}) {
+            SCOPED_TRACE(form->objectName().toStdString() + " " + std::to_string(c.client.width()) +
+                         " x " + std::to_string(c.client.height()));
+            form->SetOuterSize(c.client.width(), c.client.height()); // no frame offscreen
+            form->show();
+            QCoreApplication::processEvents();
+            const int w = c.client.width();
+            const int h = c.client.height();
+            EXPECT_EQ(form->PanelTop.geometry(), QRect(0, 0, w, 57));
+            EXPECT_EQ(form->PanelBottom.geometry(), QRect(0, h - 57, w, 57));
+            for (QPushButton* button : {&form->SpeedButton1, &form->SpeedButton2,
+                                        &form->SpeedButton3, &form->SpeedButton9}) {
+                const QRect inWindow(button->mapTo(form, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(form->rect().contains(inWindow)) << button->text().toStdString();
+            }
+            form->hide();
+        }
+        EXPECT_EQ(grafico.AdvGDIPChartView1.geometry(), QRect(0, 57, c.client.width(), 320));
+        EXPECT_EQ(grafico.AdvGDIPChartView2.geometry(),
+                  QRect(0, 377, c.client.width(), c.client.height() - 57 - 377));
+        EXPECT_EQ(debugForm.AdvGDIPChartView1.geometry(),
+                  QRect(0, 57, c.client.width(), c.client.height() - 57 - 57));
+    }
+}
+
 TEST_F(ChartWindows, TheAcquisitionWindowFollowsTheLanguageTheDebugWindowDoesNot) {
     grafico.show();
     outputText = "Mass Flow [Kg/h]";

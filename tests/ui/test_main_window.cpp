@@ -178,6 +178,27 @@ TEST_F(MainWindowLayout, ComputedPlacesFollowTheWindowHeight) {
     EXPECT_LE(f.StatusBoxes[15]->geometry().bottom(), f.PanelBottom.geometry().top());
 }
 
+// Inside a window manager's frame the client area is smaller than 1024 x 768: the bottom strip
+// with "Grafico", "Leggi parametri" and "Chiudi" stays whole, above it nothing moves.
+TEST_F(MainWindowLayout, InsideAFrameTheBottomStripStaysWhole) {
+    TMainForm& f = *form;
+    const QSize clients[] = {{1022, 745}, {1016, 738}, {1024, 768}};
+    for (const QSize client : clients) {
+        SCOPED_TRACE(std::to_string(client.width()) + " x " + std::to_string(client.height()));
+        f.SetOuterSize(client.width(), client.height()); // no frame offscreen
+        f.show();
+        QCoreApplication::processEvents();
+        for (QPushButton* button : {&f.SpeedButton6, &f.SpeedButton2, &f.SpeedButton7}) {
+            const QRect inWindow(button->mapTo(&f, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(f.rect().contains(inWindow)) << button->text().toStdString();
+        }
+        EXPECT_EQ(f.PanelBottom.mapTo(&f, QPoint(0, f.PanelBottom.height())).y(), client.height());
+        EXPECT_EQ(f.SpeedButton8.geometry(), QRect(10, 588, 257, 47));
+        EXPECT_LE(f.StaticText1.geometry().bottom(), f.PanelBottom.geometry().top());
+        f.hide();
+    }
+}
+
 TEST_F(MainWindowLayout, CreatedControlsArePlacedParentedAndColoured) {
     TMainForm& f = *form;
     QWidget* client = &f.Client;

@@ -29,6 +29,34 @@ public:
     bool VisibleWhenShown = false;
 };
 
+// The outer size is kept with the frame that the window manager draws: the client area is what
+// remains; full screen there is no frame.
+TEST(Form, TheClientAreaIsTheOuterSizeLessTheFrame) {
+    const struct {
+        QMargins frame;
+        bool fullScreen;
+        QSize client;
+    } cases[] = {
+        {{}, false, {1024, 768}},            // no window manager, or not framed yet
+        {{1, 20, 1, 1}, false, {1022, 747}}, // openbox
+        {{4, 30, 4, 4}, false, {1016, 734}}, // a thicker theme
+        {{1, 20, 1, 1}, true, {1024, 768}},  // full screen: no frame
+        {{0, 2000, 0, 0}, false, {1024, 1}}, // never empty
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TForm::ClientSizeFor(QSize(1024, 768), c.frame, c.fullScreen), c.client)
+            << c.frame.left() << " " << c.frame.top() << " " << c.fullScreen;
+    }
+    // Offscreen there is no frame: the outer size is the client size, fixed.
+    UiApp();
+    TForm form("TSomeForm");
+    form.SetOuterSize(1024, 768);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(1024, 768));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+}
+
 TEST(Form, EveryShowingCallsFormShowAndClosingOnlyHides) {
     UiApp();
     CountingForm form;

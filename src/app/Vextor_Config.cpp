@@ -4,6 +4,7 @@
 #include "platform/Thread.h"
 #include "runtime/ErrorGuard.h"
 #include "runtime/Fonts.h"
+#include "runtime/ScreenFit.h"
 
 #include <QFont>
 
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv) {
     try {
+        // On a screen too small for the windows at the desktop's scale, a smaller scale.
+        FitScaleToScreen(argc, argv);
         TApplication app(argc, argv);
         // The main window carries the taskbar entry: it is the only window shown at start.
         app.SetTitle(QStringLiteral("Wpx731dk"));

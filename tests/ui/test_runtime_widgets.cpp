@@ -1,6 +1,7 @@
 // The window base, the fonts, the smooth progress bar and the shape.
 #include "runtime/Fonts.h"
 #include "runtime/Form.h"
+#include "runtime/ScreenFit.h"
 #include "runtime/Shape.h"
 #include "runtime/SmoothProgressBar.h"
 #include "support/UiTestSupport.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QMouseEvent>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,40 @@ public:
     int Shown = 0;
     bool VisibleWhenShown = false;
 };
+
+// The scale the windows are drawn with: the desktop's where 1024 x 768 times it fits the
+// available area, else the largest that fits, never a pixel over.
+TEST(ScreenFit, TheScaleShrinksOnlyWhereTheDesignDoesNotFit) {
+    const struct {
+        QSize available;
+        double scale;
+        double fitting;
+    } cases[] = {
+        {{1024, 768}, 1.0, 1.0},    // the panel PC: fits exactly
+        {{1366, 768}, 1.0, 1.0},    // wide, as high as the design
+        {{1366, 768}, 1.25, 1.0},   // 960 high would not fit
+        {{1366, 768}, 2.0, 1.0},    //
+        {{1920, 1080}, 1.0, 1.0},   //
+        {{1920, 1080}, 1.25, 1.25}, // 1280 x 960 fits
+        {{1920, 1080}, 1.5, 1.406}, // 1152 high: 1080 / 768 = 1.40625, in thousandths
+        {{1920, 1080}, 2.0, 1.406}, //
+        {{1920, 1040}, 1.5, 1.354}, // a 40-pixel panel at the bottom
+        {{2560, 1440}, 1.5, 1.5},   // 1536 x 1152 fits
+        {{2560, 1440}, 2.0, 1.875}, // 1536 high: 1440 / 768
+        {{800, 600}, 1.0, 0.781},   // narrower than the design: the width decides
+        {{1024, 740}, 1.0, 0.963},  // a panel on a 1024 x 768 screen
+        {{}, 1.5, 1.5},             // nothing known: nothing changes
+    };
+    for (const auto& c : cases) {
+        const double fitting = FittingScale(c.available, c.scale);
+        EXPECT_DOUBLE_EQ(fitting, c.fitting)
+            << c.available.width() << " x " << c.available.height() << " at " << c.scale;
+        if (!c.available.isEmpty()) {
+            EXPECT_LE(std::lround(1024 * fitting), c.available.width());
+            EXPECT_LE(std::lround(768 * fitting), c.available.height());
+        }
+    }
+}
 
 // The outer size is kept with the frame that the window manager draws: the client area is what
 // remains; full screen there is no frame.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the normal build, the same suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, the link and recording tests (label link) under
-# ThreadSanitizer, and the fuzz targets for a bounded time. `--quick` runs the normal build only.
+# ThreadSanitizer, the real program on desktops with a window manager at several screen sizes and
+# scales, and the fuzz targets for a bounded time. `--quick` runs the normal build only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -28,6 +29,9 @@ configure_build build/release -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build/release -j "$jobs" --timeout 300
 
 if [ "$quick" -eq 1 ]; then exit 0; fi
+
+echo "== Desktop (Xvfb + openbox)"
+bash scripts/desktop-test.sh build/release
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_build build/asan -DCMAKE_BUILD_TYPE=Debug -DVEXTOR_SANITIZE=address,undefined -DVEXTOR_BENCH=OFF

@@ -1,8 +1,11 @@
 #include "runtime/Form.h"
 
+#include "runtime/ScreenFit.h"
 #include "runtime/Translation.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QShowEvent>
@@ -54,6 +57,22 @@ void TForm::FitOuterSize() {
         setFixedSize(client);
 }
 
+void TForm::LogControlPlaces() const {
+    // On the screen, in the screen's pixels: where a desktop test clicks.
+    const double ratio = windowHandle() != nullptr ? windowHandle()->devicePixelRatio() : 1.0;
+    const auto log = [&](const QWidget& control, const QString& name) {
+        if (!control.isVisibleTo(this))
+            return;
+        const QPointF at = QPointF(control.mapToGlobal(control.rect().center())) * ratio;
+        qCDebug(lcScreen, "control \"%s\" of %s at %d,%d", qUtf8Printable(name),
+                qUtf8Printable(objectName()), qRound(at.x()), qRound(at.y()));
+    };
+    for (const QAbstractButton* button : findChildren<QAbstractButton*>())
+        log(*button, button->text().remove(QLatin1Char('&')));
+    for (const QComboBox* box : findChildren<QComboBox*>())
+        log(*box, box->objectName());
+}
+
 bool TForm::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
@@ -66,6 +85,8 @@ bool TForm::event(QEvent* event) {
         // The window manager tells its frame by moving the client into it (the reparent) and
         // by _NET_FRAME_EXTENTS: both arrive as one of these.
         FitOuterSize();
+        if (lcScreen().isDebugEnabled() && isVisible())
+            LogControlPlaces();
         break;
     default:
         break;

@@ -67,6 +67,9 @@ protected:
 private:
     // Sets the client size that the outer size leaves inside the window's current frame.
     void FitOuterSize();
+    // With the log category vextor.screen at debug level: where each button and choice box of
+    // the window is on the screen, in the screen's pixels.
+    void LogControlPlaces() const;
 
     std::string className_;
     QSize outerSize_; // empty: no outer size set

@@ -3,7 +3,7 @@
 # desktop scale, Xvfb with openbox, the simulated sensor and the real program. Checks that every
 # visible window lies inside the screen's available area with its frame, that the main window and
 # the chart window are 1024 x 768 on the outside at the scale drawn (and can be neither resized
-# nor maximised), and clicks "Grafico", "Start ADQ", "ESCI" and "Chiudi" with the X pointer at
+# nor maximised: a double click on its title bar changes nothing), and clicks "Grafico", "Start ADQ", "ESCI" and "Chiudi" with the X pointer at
 # the places the program reports (log category vextor.screen at debug level), checking what each
 # does. Prints one line per configuration and a total; exits non-zero if any failed.
 # Usage: scripts/desktop-test.sh [build dir [WxH:scale...]]
@@ -138,6 +138,19 @@ run_config() { # WxH scale
     drawn=$scale_drawn
     sleep 0.5 # the window manager's frame settles; the checks below wait for what they need
     check_windows "$pid" "$scale_drawn"
+
+    # A maximise request (openbox: a double click on the title bar) changes nothing.
+    local main before after
+    main=$(xdotool search --onlyvisible --name "^Vextor Config V" | head -n 1)
+    before=$(outer_of "$main")
+    read -r ox oy ow _ <<<"$before"
+    if xprop -id "$main" _NET_FRAME_EXTENTS | grep -q '='; then
+        xdotool mousemove $((ox + ow / 2)) $((oy + 5)) click --repeat 2 --delay 80 1
+        sleep 0.5
+        after=$(outer_of "$main")
+        [ "$before" = "$after" ] || fail "a maximise request changed the main window: $before -> $after"
+        xprop -id "$main" _NET_WM_STATE | grep -q MAXIMIZED && fail "the main window was maximised"
+    fi
 
     click "$log" Grafico MainForm || return
     wait_for 10 visible "^Grafico" || { fail "\"Grafico\" did not open the chart window"; return; }

@@ -66,3 +66,32 @@ if command -v openbox >/dev/null; then
 else
     echo "openbox not installed: docs/recordings-*.png not taken"
 fi
+# On desktops with a window manager's frame (openbox): the chart window on a 1024 x 768 screen
+# after ten seconds of recording, docs/chart-1024-frame.png, and the main window on a
+# 1920 x 1080 screen at the desktop scale 1.5, docs/main-1920-scale1.5.png. The buttons are
+# clicked where the program reports them (log category vextor.screen at debug level).
+if command -v openbox >/dev/null && command -v xdotool >/dev/null; then
+    printf '[Vextor]\r\nLang=0\r\nPortComm=COM1\r\n[Ports]\r\nCOM1=%s\r\n' "$link" >"$work/vextor-config.INI"
+    desktop_shot() { # screen, scale, picture, charts (1: open "Grafico" and record)
+        XDG_DATA_HOME=$work/data-$4 QT_SCALE_FACTOR=$2 xvfb-run -a -s "-screen 0 $1x24" bash -c '
+            place() { grep -a "control \"$1\" of $2 at " "$3" | tail -n 1 | sed "s/.* at //; s/,/ /"; }
+            openbox --sm-disable >/dev/null 2>&1 & wm=$!
+            sleep 1
+            QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="vextor.screen.debug=true" "$1" >"$3" 2>&1 & pid=$!
+            sleep 7
+            if [ "$4" = 1 ]; then
+                xdotool mousemove $(place Grafico MainForm "$3") click 1
+                sleep 2
+                xdotool mousemove $(place "Start ADQ" GraficoForm "$3") click 1
+                sleep 10.5
+            fi
+            xdotool mousemove 0 0
+            import -window root "$2"
+            kill $pid; wait $pid 2>/dev/null; kill $wm' _ "$work/vextor-config" "$PWD/docs/$3" "$work/shot.log" "$4"
+        echo "docs/$3"
+    }
+    desktop_shot 1024x768 1 chart-1024-frame.png 1
+    desktop_shot 1920x1080 1.5 main-1920-scale1.5.png 0
+else
+    echo "openbox or xdotool not installed: docs/chart-1024-frame.png and docs/main-1920-scale1.5.png not taken"
+fi

@@ -13,7 +13,9 @@
 
 int main(int argc, char** argv) {
     try {
-        // On a screen too small for the windows at the desktop's scale, a smaller scale.
+        // On a Wayland desktop through XWayland; on a screen too small for the windows at the
+        // desktop's scale, a smaller scale.
+        PreferXWayland();
         FitScaleToScreen(argc, argv);
         TApplication app(argc, argv);
         // The main window carries the taskbar entry: it is the only window shown at start.

@@ -20,6 +20,25 @@ double FittingScale(QSize available, double scale, QSize design) {
     return std::floor(fits * 1000.0) / 1000.0;
 }
 
+QByteArray PlatformFor(bool platformChosen, bool wayland, bool x11) {
+    if (platformChosen || !wayland || !x11)
+        return {};
+    return QByteArrayLiteral("xcb");
+}
+
+void PreferXWayland() {
+    const QByteArray platform = PlatformFor(!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"),
+                                            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+                                            !qEnvironmentVariableIsEmpty("DISPLAY"));
+    if (platform.isEmpty())
+        return;
+    qputenv("QT_QPA_PLATFORM", platform);
+    qCInfo(lcScreen,
+           "Wayland desktop: running through XWayland (QT_QPA_PLATFORM=%s), so that "
+           "the windows are placed as designed",
+           platform.constData());
+}
+
 void FitScaleToScreen(int argc, char** argv) {
     double scale = 1.0;
     QSize available;

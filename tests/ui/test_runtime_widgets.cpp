@@ -65,6 +65,24 @@ TEST(ScreenFit, TheScaleShrinksOnlyWhereTheDesignDoesNotFit) {
     }
 }
 
+// On a Wayland desktop with XWayland the program asks for the X11 platform, unless the user
+// chose one; elsewhere Qt chooses.
+TEST(ScreenFit, OnWaylandTheProgramRunsThroughXWayland) {
+    const struct {
+        bool chosen, wayland, x11;
+        const char* platform;
+    } cases[] = {
+        {false, true, true, "xcb"}, // GNOME on Wayland, XWayland there
+        {true, true, true, ""},     // QT_QPA_PLATFORM set: the user's choice
+        {false, true, false, ""},   // no XWayland: Wayland it is
+        {false, false, true, ""},   // an X11 desktop
+        {false, false, false, ""},  // no desktop at all
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatformFor(c.chosen, c.wayland, c.x11), QByteArray(c.platform))
+            << c.chosen << c.wayland << c.x11;
+}
+
 // The outer size is kept with the frame that the window manager draws: the client area is what
 // remains; full screen there is no frame.
 TEST(Form, TheClientAreaIsTheOuterSizeLessTheFrame) {
